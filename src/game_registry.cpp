@@ -1,0 +1,13 @@
+#include "game_registry.h"
+
+#include "platform/core/builtin.h"
+#include "platform/physics/physics.h"
+
+namespace bv {
+
+void InstallGame(Engine& engine) {
+  InstallPhysics(engine);
+  RegisterBuiltinBehaviours(engine.registry());
+}
+
+}  // namespace bv

@@ -1,0 +1,559 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/core/builder.h"
+
+namespace bv {
+
+static thread_local Engine* tCurrent = nullptr;
+
+EngineScope::EngineScope(Engine& e) : previous_(tCurrent) { tCurrent = &e; }
+EngineScope::~EngineScope() { tCurrent = previous_; }
+
+Engine& Engine::Current() {
+  if (!tCurrent) throw std::logic_error("no engine is running on this thread");
+  return *tCurrent;
+}
+Engine* Engine::TryCurrent() { return tCurrent; }
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+  log_.SetEcho(config_.echoLog);
+  uint32_t seed = config_.seed;
+  if (seed == 0) seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  random_.Seed(seed);
+  prefs_ = std::make_unique<Prefs>(config_.dataDir.empty() ? std::filesystem::path()
+                                                           : config_.dataDir / "prefs.json");
+  content_ = std::make_unique<Content>(config_.contentDir);
+  EngineScope scope(*this);
+  for (auto& e : content_->errors()) log_.Write(LogLevel::Error, e);
+}
+
+Engine::~Engine() {
+  EngineScope scope(*this);
+  for (auto& go : objects_)
+    if (go->inScene_ && !go->destroyPending_ && !go->transform().parent()) DestroyTree(*go, true);
+  PurgeDead();
+  objects_.clear();
+  systems_.clear();
+  if (prefs_) prefs_->Save();
+}
+
+// ---- objects ----
+
+GameObject& Engine::CreateStaged(std::string name, Transform* parent) {
+  auto go = std::make_unique<GameObject>(*this, std::move(name));
+  go->id_ = nextObjectId_++;
+  GameObject& ref = *go;
+  objects_.push_back(std::move(go));
+  if (parent) {
+    ref.transform_.parent_ = parent;
+    parent->children_.push_back(&ref.transform_);
+  }
+  return ref;
+}
+
+void Engine::DiscardStaged(const std::vector<GameObject*>& created) {
+  for (auto* g : created) {
+    if (Transform* p = g->transform_.parent_) {
+      auto& sib = p->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), &g->transform_), sib.end());
+    }
+    g->lifetime_.End();
+  }
+  std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
+    return std::find(created.begin(), created.end(), o.get()) != created.end();
+  });
+}
+
+GameObject& Engine::CreateObject(std::string name, Transform* parent) {
+  GameObject& go = CreateStaged(std::move(name), parent);
+  CommitNew({&go});
+  return go;
+}
+
+void Engine::CommitNew(const std::vector<GameObject*>& created) {
+  for (auto* g : created) g->inScene_ = true;
+  for (auto* g : created) {
+    Transform* p = g->transform_.parent_;
+    g->activeInHierarchy_ = g->activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+  }
+  for (auto* g : created)
+    if (g->activeInHierarchy_ && !g->destroyPending_) Wake(*g);
+}
+
+void Engine::Wake(GameObject& go) {
+  if (go.awake_) return;
+  go.awake_ = true;
+  // Behaviours added by an Awake are woken by Attach itself.
+  size_t n = go.behaviours_.size();
+  for (size_t i = 0; i < n; ++i) behaviours_.push_back(go.behaviours_[i].get());
+  for (size_t i = 0; i < n && !go.destroyPending_; ++i) go.behaviours_[i]->Awake();
+  for (size_t i = 0; i < n && !go.destroyPending_; ++i) {
+    Behaviour* b = go.behaviours_[i].get();
+    if (b->enabled_ && go.activeInHierarchy_ && !b->enabledCalled_) {
+      b->enabledCalled_ = true;
+      b->OnEnable();
+    }
+    toStart_.push_back(b);
+  }
+}
+
+void Engine::OnActivated(GameObject& go) {
+  if (!go.awake_) {
+    Wake(go);
+    return;
+  }
+  for (auto& b : go.behaviours_)
+    if (b->enabled_ && !b->enabledCalled_ && !b->destroyPending_) {
+      b->enabledCalled_ = true;
+      b->OnEnable();
+      if (!b->started_) toStart_.push_back(b.get());
+    }
+}
+
+void Engine::OnDeactivated(GameObject& go) {
+  for (auto& b : go.behaviours_) {
+    b->StopAllRoutines();
+    if (b->enabledCalled_) {
+      b->enabledCalled_ = false;
+      b->OnDisable();
+    }
+  }
+}
+
+GameObject* Engine::Instantiate(std::string_view templateName, Vec3 position, float rotation, Transform* parent) {
+  EngineScope scope(*this);
+  std::vector<GameObject*> created;
+  ObjectBuilder builder(*this, created);
+  LoadContext ctx(this, "instantiate " + std::string(templateName));
+  GameObject* root = builder.BuildTemplate(templateName, parent, ctx);
+  if (!root || !ctx.ok()) {
+    for (auto& e : ctx.errors()) log_.Write(LogLevel::Error, e);
+    DiscardStaged(created);
+    return nullptr;
+  }
+  root->transform_.SetPosition(position);
+  root->transform_.SetRotation(rotation);
+  CommitNew(created);
+  return root;
+}
+
+void Engine::Destroy(GameObject* go, float delay) {
+  if (!go || go->destroyPending_) return;
+  if (delay > 0) {
+    delayed_.push_back({go, time_.time + delay});
+    return;
+  }
+  go->destroyPending_ = true;
+  for (auto* c : go->transform_.children()) Destroy(&c->gameObject());
+  anyDestroyPending_ = true;
+}
+
+void Engine::Destroy(Behaviour* b) {
+  if (!b || b->destroyPending_) return;
+  b->destroyPending_ = true;
+  anyDestroyPending_ = true;
+}
+
+void Engine::DestroyImmediate(GameObject* go) {
+  if (!go || !go->inScene_) return;
+  EngineScope scope(*this);
+  DestroyTree(*go, true);
+}
+
+void Engine::DontDestroyOnLoad(GameObject* go) {
+  if (!go) return;
+  go->transform_.root().gameObject().keepOnLoad_ = true;
+}
+
+// Runs the hooks, detaches and ends the lifetime of an object and its children; memory is freed by
+// PurgeDead so that loops over behaviours stay valid.
+void Engine::DestroyTree(GameObject& go, bool runHooks) {
+  if (go.lifetime_.Watch().expired()) return;
+  go.destroyPending_ = true;
+  while (!go.transform_.children_.empty()) DestroyTree(go.transform_.children_.back()->gameObject(), runHooks);
+  for (auto& b : go.behaviours_) {
+    b->destroyPending_ = true;
+    b->StopAllRoutines();
+    if (runHooks && go.awake_) {
+      if (b->enabledCalled_) {
+        b->enabledCalled_ = false;
+        b->OnDisable();
+      }
+      b->OnDestroy();
+    }
+  }
+  for (auto& s : systems_) s->OnObjectDestroyed(go);
+  if (Transform* p = go.transform_.parent_) {
+    auto& sib = p->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &go.transform_), sib.end());
+    go.transform_.parent_ = nullptr;
+  }
+  for (auto& b : go.behaviours_) b->lifetime_.End();
+  go.lifetime_.End();
+  anyDestroyPending_ = true;
+}
+
+void Engine::FlushDestroyed() {
+  for (size_t i = 0; i < delayed_.size();) {
+    if (!delayed_[i].go) {
+      delayed_.erase(delayed_.begin() + static_cast<long>(i));
+    } else if (delayed_[i].at <= time_.time) {
+      Destroy(delayed_[i].go.get());
+      delayed_.erase(delayed_.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+  if (!anyDestroyPending_) return;
+  // Hooks may destroy more; loop until nothing new is pending.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool any = false;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      GameObject& go = *objects_[i];
+      if (go.destroyPending_ && !go.lifetime_.Watch().expired() && go.inScene_) {
+        DestroyTree(go, true);
+        any = true;
+      }
+    }
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      GameObject& go = *objects_[i];
+      if (go.lifetime_.Watch().expired()) continue;
+      for (size_t k = 0; k < go.behaviours_.size(); ++k) {
+        Behaviour& b = *go.behaviours_[k];
+        if (b.destroyPending_ && !b.lifetime_.Watch().expired()) {
+          b.StopAllRoutines();
+          if (go.awake_) {
+            if (b.enabledCalled_) {
+              b.enabledCalled_ = false;
+              b.OnDisable();
+            }
+            b.OnDestroy();
+          }
+          b.lifetime_.End();
+          any = true;
+        }
+      }
+    }
+    if (!any) break;
+  }
+  PurgeDead();
+}
+
+void Engine::PurgeDead() {
+  auto deadB = [](Behaviour* b) { return b->lifetime_.Watch().expired(); };
+  std::erase_if(behaviours_, deadB);
+  std::erase_if(toStart_, deadB);
+  for (auto& go : objects_)
+    if (!go->lifetime_.Watch().expired())
+      std::erase_if(go->behaviours_, [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Watch().expired(); });
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return g->lifetime_.Watch().expired(); });
+  anyDestroyPending_ = false;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+  for (auto& go : objects_)
+    if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy_ && go->tag == tag) return go.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& go : objects_)
+    if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy_ && go->tag == tag) out.push_back(go.get());
+  return out;
+}
+
+GameObject* Engine::Find(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (auto& go : objects_) {
+    if (!go->inScene_ || go->destroyPending_ || go->transform_.parent_ || go->name != first) continue;
+    if (slash == std::string_view::npos) {
+      if (go->activeInHierarchy_) return go.get();
+      continue;
+    }
+    Transform* t = go->transform_.Find(path.substr(slash + 1));
+    if (t && t->gameObject().activeInHierarchy_) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::RootObjects() const {
+  std::vector<GameObject*> out;
+  for (auto& go : objects_)
+    if (go->inScene_ && !go->destroyPending_ && !go->transform_.parent_) out.push_back(go.get());
+  return out;
+}
+
+bool Engine::CallMethod(Behaviour& target, std::string_view method) {
+  const TypeInfo* info = registry_.Find(target.TypeName());
+  if (!info) return false;
+  auto it = info->methods.find(method);
+  if (it == info->methods.end()) return false;
+  EngineScope scope(*this);
+  it->second(target);
+  return true;
+}
+
+bool Engine::SendMessage(GameObject& target, std::string_view method) {
+  bool any = false;
+  Ref<GameObject> keep(&target);
+  for (size_t i = 0; keep && i < target.behaviours_.size(); ++i) {
+    Behaviour* b = target.behaviours_[i].get();
+    if (!b->destroyPending_) any = CallMethod(*b, method) || any;
+  }
+  return any;
+}
+
+// ---- scenes ----
+
+bool Engine::LoadScene(std::string_view name) {
+  if (!content_->HasScene(name)) {
+    log_.Write(LogLevel::Error, "LoadScene: scene '" + std::string(name) + "' is not in the build list");
+    return false;
+  }
+  pendingScene_ = std::string(name);
+  return true;
+}
+
+bool Engine::LoadScene(int buildIndex) {
+  auto& b = content_->buildScenes();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(b.size())) {
+    log_.Write(LogLevel::Error, "LoadScene: no scene at build index " + std::to_string(buildIndex));
+    return false;
+  }
+  return LoadScene(b[static_cast<size_t>(buildIndex)]);
+}
+
+int Engine::sceneBuildIndex() const { return content_->BuildIndex(sceneName_); }
+
+bool Engine::BuildScene(std::string_view name, std::vector<GameObject*>& created) {
+  std::string err;
+  const Content::Doc* doc = content_->Scene(name, &err);
+  if (!doc) {
+    log_.Write(LogLevel::Error, "LoadScene: " + err);
+    return false;
+  }
+  ObjectBuilder builder(*this, created);
+  LoadContext ctx(this, doc->file);
+  if (!builder.BuildScene(doc->json, ctx)) {
+    for (auto& e : ctx.errors()) log_.Write(LogLevel::Error, e);
+    DiscardStaged(created);
+    created.clear();
+    return false;
+  }
+  return true;
+}
+
+bool Engine::LoadSceneNow(std::string_view name) {
+  EngineScope scope(*this);
+  std::vector<GameObject*> created;
+  if (!BuildScene(name, created)) return false;
+  // The old scene goes first (its OnDestroy runs), then the new one wakes.
+  std::vector<GameObject*> old;
+  for (auto& go : objects_)
+    if (go->inScene_ && !go->transform_.parent_ && !go->keepOnLoad_) old.push_back(go.get());
+  for (auto* g : old) DestroyTree(*g, true);
+  delayed_.clear();
+  PurgeDead();
+  sceneName_ = std::string(name);
+  ++sceneLoads_;
+  CommitNew(created);
+  for (auto& s : systems_) s->OnSceneLoaded();
+  return true;
+}
+
+// ---- routines ----
+
+RoutineHandle Engine::StartRoutine(Behaviour& owner, Routine r, std::string name) {
+  if (!r.valid()) return {};
+  if (owner.destroyPending_ || !owner.owner_ || !owner.owner_->activeInHierarchy()) {
+    log_.Write(LogLevel::Warning, std::string("routine not started: ") + owner.TypeName() + " on '" +
+                                      (owner.owner_ ? owner.owner_->name : "?") + "' is inactive");
+    return {};
+  }
+  RoutineSlot slot;
+  slot.handle = r.Release();
+  slot.name = std::move(name);
+  slot.id = nextRoutineId_++;
+  slot.lastStep = time_.frameCount;
+  RoutineHandle h{slot.id};
+  Routine::Handle handle = slot.handle;
+  owner.routines_.push_back(std::move(slot));
+  EngineScope scope(*this);
+  owner.routines_.back().running = true;
+  bool done = StepRoutine(handle);
+  // The routine may have started others on the same behaviour: find its slot again.
+  for (auto& s : owner.routines_)
+    if (s.id == h.id) {
+      s.running = false;
+      if (done) s.stopped = true;
+    }
+  return h;
+}
+
+// Resumes a routine whose wait is over; returns true once it has finished.
+bool Engine::StepRoutine(Routine::Handle h) {
+  for (int guard = 0; guard < 1000; ++guard) {
+    auto& p = h.promise();
+    using W = Routine::Wait;
+    if (p.wait == W::Child) {
+      if (!StepRoutine(p.child)) return false;
+      p.child.destroy();
+      p.child = {};
+      p.wait = W::None;
+    }
+    bool ready = false;
+    switch (p.wait) {
+      case W::None: ready = true; break;
+      case W::Seconds: ready = time_.time >= p.amount; break;
+      case W::Realtime: ready = time_.unscaledTime >= p.amount; break;
+      case W::Frame: ready = time_.frameCount > p.frame; break;
+      case W::Until: ready = p.condition && p.condition(); break;
+      case W::While: ready = !p.condition || !p.condition(); break;
+      case W::Child: break;
+    }
+    if (!ready) return false;
+    p.wait = W::None;
+    h.resume();
+    if (p.error) {
+      try {
+        std::rethrow_exception(p.error);
+      } catch (const std::exception& e) {
+        log_.Write(LogLevel::Error, std::string("routine failed: ") + e.what());
+      } catch (...) {
+        log_.Write(LogLevel::Error, "routine failed");
+      }
+      return true;
+    }
+    if (h.done()) return true;
+    // Turn the new wait into a deadline.
+    switch (p.wait) {
+      case W::Seconds: p.amount += time_.time; break;
+      case W::Realtime: p.amount += time_.unscaledTime; break;
+      case W::Frame: p.frame = time_.frameCount; break;
+      default: break;
+    }
+    p.armed = true;
+    // A nested routine starts at once; a zero wait still yields to the next frame.
+    if (p.wait != W::Child) return false;
+  }
+  log_.Write(LogLevel::Error, "routine resumed too often in one frame; stopped");
+  return true;
+}
+
+void Engine::RunRoutines() {
+  for (size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b->destroyPending_ || b->routines_.empty()) continue;
+    for (size_t k = 0; k < b->routines_.size(); ++k) {
+      RoutineSlot& s = b->routines_[k];
+      if (s.stopped || s.running || s.lastStep == time_.frameCount) continue;
+      s.running = true;
+      s.lastStep = time_.frameCount;
+      uint64_t id = s.id;
+      Routine::Handle h = s.handle;
+      bool done = StepRoutine(h);
+      for (auto& t : b->routines_)
+        if (t.id == id) {
+          t.running = false;
+          if (done) t.stopped = true;
+        }
+    }
+  }
+  for (auto* b : behaviours_) {
+    if (b->routines_.empty()) continue;
+    std::erase_if(b->routines_, [](RoutineSlot& s) {
+      if (!s.stopped || s.running) return false;
+      if (s.handle) s.handle.destroy();
+      return true;
+    });
+  }
+}
+
+// ---- frame ----
+
+void Engine::RunStarts() {
+  // Start may create objects that need starting too.
+  for (int pass = 0; pass < 8 && !toStart_.empty(); ++pass) {
+    auto batch = std::move(toStart_);
+    toStart_.clear();
+    for (auto* b : batch) {
+      if (b->started_ || b->destroyPending_) continue;
+      if (!b->isActiveAndEnabled()) continue;  // re-queued when enabled
+      b->started_ = true;
+      b->Start();
+    }
+  }
+}
+
+void Engine::Post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  posted_.push_back(std::move(fn));
+}
+
+void Engine::RunPosted() {
+  std::vector<std::function<void()>> run;
+  {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    run.swap(posted_);
+  }
+  for (auto& f : run) f();
+}
+
+
+void Engine::Frame(float dt) {
+  EngineScope scope(*this);
+  time_.unscaledDeltaTime = dt;
+  time_.deltaTime = dt * time_.timeScale;
+  time_.unscaledTime += dt;
+  ++time_.frameCount;
+
+  RunPosted();
+  for (auto& s : systems_) s->BeginFrame();
+  RunStarts();
+
+  fixedAccumulator_ += time_.deltaTime;
+  int steps = 0;
+  const float frameDelta = time_.deltaTime;
+  while (fixedAccumulator_ + 1e-6 >= time_.fixedDeltaTime && steps < 8) {
+    fixedAccumulator_ -= time_.fixedDeltaTime;
+    ++steps;
+    time_.inFixedStep = true;
+    time_.deltaTime = time_.fixedDeltaTime;
+    ForEachActiveBehaviour([](Behaviour& b) { b.FixedUpdate(); });
+    for (auto& s : systems_) s->FixedStep(time_.fixedDeltaTime);
+    time_.inFixedStep = false;
+  }
+  if (steps == 8) fixedAccumulator_ = 0;  // far behind: drop the backlog rather than spiral
+  time_.deltaTime = frameDelta;
+  time_.time += frameDelta;
+
+  RunStarts();
+  ForEachActiveBehaviour([](Behaviour& b) { b.Update(); });
+  RunRoutines();
+  ForEachActiveBehaviour([](Behaviour& b) { b.LateUpdate(); });
+  for (auto& s : systems_) s->LateFrame();
+
+  FlushDestroyed();
+  if (pendingScene_) {
+    std::string name = std::move(*pendingScene_);
+    pendingScene_.reset();
+    LoadSceneNow(name);
+  }
+  prefs_->Save();
+  input_.EndFrame();
+}
+
+void Engine::Quit() {
+  EngineScope scope(*this);
+  ForEachActiveBehaviour([](Behaviour& b) { b.OnApplicationQuit(); });
+  prefs_->Save();
+  quit_ = true;
+}
+
+}  // namespace bv

@@ -1,0 +1,253 @@
+// The engine instance: objects, scenes, time, random numbers, input, preferences, log and the
+// systems (physics, rendering, audio, network) plugged into its frame.
+//
+// Order within one frame (Engine::Frame):
+//   1. (input set since the last frame counts as this frame's: went down / went up)
+//   2. systems' BeginFrame (network events, remote calls and stream reads are delivered here)
+//   3. Start for behaviours that have not started
+//   4. zero or more physics steps of 0.02 s of game time, each: FixedUpdate of every behaviour,
+//      systems' FixedStep (the physics world steps and delivers trigger and collision events)
+//   5. Start for behaviours created since 3, then Update of every behaviour
+//   6. routines resume (waits of seconds, frames and conditions)
+//   7. LateUpdate of every behaviour
+//   8. systems' LateFrame (animation, camera follow, drawing, the OnGUI pass)
+//   9. delayed and end-of-frame destruction, then a requested scene load
+// Only behaviours that are enabled and on objects active in the hierarchy get per-frame calls.
+//
+// "Process-wide" state of the game lives in Engine::Statics<T>() of the running engine, reached
+// through Engine::Current(), so one process can run several engines (clients) side by side.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/content.h"
+#include "platform/core/fields.h"
+#include "platform/core/input.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/prefs.h"
+#include "platform/core/random.h"
+
+namespace bv {
+
+struct Time {
+  double time = 0;             // scaled game time since start, seconds
+  double unscaledTime = 0;
+  float deltaTime = 0;         // scaled time of this frame (fixedDeltaTime inside FixedUpdate)
+  float unscaledDeltaTime = 0;
+  float fixedDeltaTime = 0.02f;
+  float timeScale = 1;
+  uint64_t frameCount = 0;
+  bool inFixedStep = false;
+};
+
+// A part of the platform that takes a share of every frame (physics, drawing, audio, network).
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void BeginFrame() {}
+  virtual void FixedStep(float /*dt*/) {}
+  virtual void LateFrame() {}
+  virtual void OnObjectDestroyed(GameObject& /*go*/) {}
+  virtual void OnSceneLoaded() {}
+};
+
+struct EngineConfig {
+  std::filesystem::path contentDir;  // scenes/, templates/, project.json
+  std::filesystem::path dataDir;     // the player's persistent data path
+  uint32_t seed = 0;                 // 0: seeded from the clock
+  bool echoLog = true;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine whose frame or calls run on this thread right now.
+  static Engine& Current();
+  static Engine* TryCurrent();
+
+  // ---- services ----
+  Log& log() { return log_; }
+  Random& random() { return random_; }
+  Input& input() { return input_; }
+  Prefs& prefs() { return *prefs_; }
+  Registry& registry() { return registry_; }
+  Content& content() { return *content_; }
+  Time& time() { return time_; }
+  const std::filesystem::path& persistentDataPath() const { return config_.dataDir; }
+
+  template <class S>
+  S& AddSystem(std::unique_ptr<S> s) {
+    S& ref = *s;
+    systems_.push_back(std::move(s));
+    return ref;
+  }
+  template <class S>
+  S* GetSystem() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<S*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // Per-engine storage for what the game treats as static fields.
+  template <class T>
+  T& Statics() {
+    auto& slot = statics_[std::type_index(typeid(T))];
+    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    return *static_cast<T*>(slot.get());
+  }
+
+  // ---- objects ----
+  GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+  // Copies a template (or named resource); logs an error and returns null when the name is unknown
+  // or the template is malformed.
+  GameObject* Instantiate(std::string_view templateName, Vec3 position = {}, float rotation = 0,
+                          Transform* parent = nullptr);
+  GameObject* Instantiate(const TemplateRef& t, Vec3 position = {}, float rotation = 0,
+                          Transform* parent = nullptr) {
+    return Instantiate(std::string_view(t.name), position, rotation, parent);
+  }
+  // Destroys at the end of this frame, or after a delay of scaled game time.
+  void Destroy(GameObject* go, float delay = 0);
+  void Destroy(Behaviour* b);
+  void DestroyImmediate(GameObject* go);
+  void DontDestroyOnLoad(GameObject* go);
+
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  // Finds an active root-level object by name, or a path "Root/Child".
+  GameObject* Find(std::string_view path) const;
+  template <class T>
+  T* FindObjectOfType() const {
+    for (auto& go : objects_)
+      if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy())
+        if (auto* t = go->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (auto& go : objects_)
+      if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy())
+        for (auto* t : go->GetComponents<T>()) out.push_back(t);
+    return out;
+  }
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  std::vector<GameObject*> RootObjects() const;
+
+  // Calls an argument-less operation by name on every behaviour of the object that has it.
+  // Returns false (and changes nothing) when none has it.
+  bool SendMessage(GameObject& target, std::string_view method);
+  bool CallMethod(Behaviour& target, std::string_view method);
+
+  // ---- scenes ----
+  // The load happens at the end of the frame; an unknown name is refused with a logged error.
+  bool LoadScene(std::string_view name);
+  bool LoadScene(int buildIndex);
+  // Loads at once (tools, tests, start-up). Returns false and keeps the open scene on an error.
+  bool LoadSceneNow(std::string_view name);
+  const std::string& sceneName() const { return sceneName_; }
+  int sceneBuildIndex() const;
+  uint64_t sceneLoadCount() const { return sceneLoads_; }
+
+  // ---- frame ----
+  // Runs one frame of dt seconds of unscaled time.
+  void Frame(float dt);
+  // Calls f for every started, enabled behaviour on an active object (the OnGUI pass uses it).
+  template <class F>
+  void ForEachActiveBehaviour(F&& f) {
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+      Behaviour* b = behaviours_[i];
+      if (b->started() && !b->destroyPending() && b->isActiveAndEnabled()) f(*b);
+    }
+  }
+  void Quit();  // OnApplicationQuit everywhere, then quitRequested() is true
+  bool quitRequested() const { return quit_; }
+  // Runs a function on the main thread between frames (safe to call from any thread).
+  void Post(std::function<void()> fn);
+
+  // ---- routines (used by Behaviour) ----
+  RoutineHandle StartRoutine(Behaviour& owner, Routine r, std::string name);
+
+ private:
+  friend class GameObject;
+  friend class Behaviour;
+  friend class EngineScope;
+  friend class ObjectBuilder;
+  GameObject& CreateStaged(std::string name, Transform* parent);
+  void DiscardStaged(const std::vector<GameObject*>& created);
+
+  void CommitNew(const std::vector<GameObject*>& created);
+  void Wake(GameObject& go);
+  void OnActivated(GameObject& go);
+  void OnDeactivated(GameObject& go);
+  void RunStarts();
+  void RunRoutines();
+  bool StepRoutine(Routine::Handle h);
+  void FlushDestroyed();
+  void DestroyTree(GameObject& go, bool runHooks);
+  void PurgeDead();
+  bool BuildScene(std::string_view name, std::vector<GameObject*>& created);
+  void RunPosted();
+
+  EngineConfig config_;
+  Log log_;
+  Random random_;
+  Input input_;
+  std::unique_ptr<Prefs> prefs_;
+  Registry registry_;
+  std::unique_ptr<Content> content_;
+  Time time_;
+  double fixedAccumulator_ = 0;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Behaviour*> behaviours_;  // every woken behaviour, in creation order
+  std::vector<Behaviour*> toStart_;
+  struct DelayedDestroy {
+    Ref<GameObject> go;
+    double at;
+  };
+  std::vector<DelayedDestroy> delayed_;
+  bool anyDestroyPending_ = false;
+  uint64_t nextObjectId_ = 1;
+  uint64_t nextRoutineId_ = 1;
+
+  std::string sceneName_;
+  std::optional<std::string> pendingScene_;
+  uint64_t sceneLoads_ = 0;
+  bool quit_ = false;
+
+  std::mutex postMutex_;
+  std::vector<std::function<void()>> posted_;
+};
+
+// Makes an engine the current one on this thread for the scope's lifetime.
+class EngineScope {
+ public:
+  explicit EngineScope(Engine& e);
+  ~EngineScope();
+  EngineScope(const EngineScope&) = delete;
+  EngineScope& operator=(const EngineScope&) = delete;
+
+ private:
+  Engine* previous_;
+};
+
+}  // namespace bv

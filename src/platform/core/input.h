@@ -1,0 +1,63 @@
+// The input state game code reads: named virtual buttons and axes, keyboard keys and the pointer.
+// Backends (the window, the on-screen controls, the headless script) set it; edges are per frame.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/core/math.h"
+
+namespace bv {
+
+class Input {
+ public:
+  // Called by the engine at the end of each frame: what backends set from now on belongs to the
+  // next frame.
+  void EndFrame() { ++frame_; }
+
+  // ---- written by backends ----
+  void SetButton(std::string_view name, bool down) { Set(buttons_, name, down); }
+  void SetAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
+  void SetKey(std::string_view key, bool down) { Set(keys_, key, down); }
+  void SetPointer(Vec2 screen, bool down);
+  void SetTyped(std::string text) { typed_ += text; typedFrame_ = frame_; }
+
+  // ---- read by game code ----
+  bool GetButtonDown(std::string_view name) const { return WentDown(buttons_, name); }
+  bool GetButton(std::string_view name) const { return Held(buttons_, name); }
+  bool GetButtonUp(std::string_view name) const { return WentUp(buttons_, name); }
+  float GetAxis(std::string_view name) const;
+  bool GetKeyDown(std::string_view key) const { return WentDown(keys_, key); }
+  bool GetKey(std::string_view key) const { return Held(keys_, key); }
+  bool GetKeyUp(std::string_view key) const { return WentUp(keys_, key); }
+  Vec2 pointerPosition() const { return pointer_; }  // screen pixels, origin bottom-left
+  bool GetPointerDown() const { return WentDown(keys_, "Pointer"); }
+  bool GetPointer() const { return Held(keys_, "Pointer"); }
+  bool GetPointerUp() const { return WentUp(keys_, "Pointer"); }
+  // Text typed this frame (for focused input fields).
+  std::string TakeTyped();
+  uint64_t frame() const { return frame_; }
+
+ private:
+  struct State {
+    bool held = false;
+    uint64_t downFrame = ~0ull;
+    uint64_t upFrame = ~0ull;
+  };
+  using Map = std::map<std::string, State, std::less<>>;
+  void Set(Map& m, std::string_view name, bool down);
+  bool WentDown(const Map& m, std::string_view n) const;
+  bool Held(const Map& m, std::string_view n) const;
+  bool WentUp(const Map& m, std::string_view n) const;
+
+  uint64_t frame_ = 0;
+  Map buttons_, keys_;
+  std::map<std::string, float, std::less<>> axes_;
+  Vec2 pointer_{};
+  std::string typed_;
+  uint64_t typedFrame_ = 0;
+};
+
+}  // namespace bv

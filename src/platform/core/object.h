@@ -1,0 +1,257 @@
+// Objects, their transforms and the behaviours attached to them.
+//
+// An object has a name, a tag, a layer, an active flag, an ordered list of children through its
+// transform, and behaviours. The engine owns every object; game code holds Ref<> handles.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+#include "platform/core/routine.h"
+
+namespace bv {
+
+class Engine;
+class GameObject;
+class Behaviour;
+class Collider2D;
+struct Collision2D;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return owner_; }
+  const Lifetime& lifetime() const;
+
+  Vec3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vec3 p);
+  float localRotation() const { return localRotation_; }  // degrees about z
+  void SetLocalRotation(float degrees);
+  Vec3 localScale() const { return localScale_; }
+  void SetLocalScale(Vec3 s);
+
+  Vec3 position() const;  // world
+  void SetPosition(Vec3 world);
+  float rotation() const;  // world, degrees about z
+  void SetRotation(float degrees);
+  Vec3 lossyScale() const;
+
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec2 right() const;  // world +x axis of this transform
+  Vec2 up() const;
+
+  Transform* parent() const { return parent_; }
+  // Re-parents; with worldPositionStays the world position, rotation and scale are kept.
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+  const std::vector<Transform*>& children() const { return children_; }
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+  Transform& root();
+  // Finds a descendant by a path of names separated by '/'.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform& other) const;
+
+ private:
+  friend class Engine;
+  GameObject& owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{};
+  float localRotation_ = 0;
+  Vec3 localScale_{1, 1, 1};
+};
+
+class GameObject {
+ public:
+  GameObject(Engine& engine, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+
+  Engine& engine() const { return engine_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  const Lifetime& lifetime() const { return lifetime_; }
+  uint64_t id() const { return id_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+  bool CompareTag(std::string_view t) const { return tag == t; }
+  bool destroyed() const { return destroyPending_; }
+  // Committed to the engine and woken (not a copy still being built).
+  bool live() const { return inScene_ && awake_; }
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& b : behaviours_)
+      if (auto* t = dynamic_cast<T*>(b.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& b : behaviours_)
+      if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+  Behaviour* GetComponentByName(std::string_view typeName) const;
+
+  // Adds a behaviour; it wakes at once when the object is active.
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto b = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *b;
+    Attach(std::move(b));
+    return ref;
+  }
+  Behaviour& Attach(std::unique_ptr<Behaviour> b, bool wake = true);
+  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+
+  // The path of names from the root, for dumps and logs.
+  std::string Path() const;
+
+ private:
+  friend class Engine;
+  friend class Transform;
+  friend class ObjectBuilder;
+  void RefreshActive(bool parentActive);
+
+  Engine& engine_;
+  Transform transform_;
+  Lifetime lifetime_;
+  uint64_t id_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool awake_ = false;         // wake-up ran (first time active)
+  bool keepOnLoad_ = false;    // survives scene loads
+  bool destroyPending_ = false;
+  bool inScene_ = false;       // committed to the engine (not a staged copy)
+  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+};
+
+// The base of every component. Override the hooks you need; the engine calls them in the order
+// documented in engine.h.
+class Behaviour {
+ public:
+  virtual ~Behaviour();
+  Behaviour() = default;
+  Behaviour(const Behaviour&) = delete;
+  Behaviour& operator=(const Behaviour&) = delete;
+
+  virtual const char* TypeName() const = 0;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const { return owner_->transform(); }
+  Engine& engine() const { return owner_->engine(); }
+  const Lifetime& lifetime() const { return lifetime_; }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  // Enabled and on an object active in the hierarchy.
+  bool isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+  bool started() const { return started_; }
+  bool destroyPending() const { return destroyPending_; }
+
+  template <class T>
+  T* GetComponent() const { return owner_->GetComponent<T>(); }
+
+  // Lifecycle hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnGUI() {}
+  virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+  virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+  virtual void OnCollisionEnter2D(const Collision2D& /*c*/) {}
+  virtual void OnCollisionExit2D(const Collision2D& /*c*/) {}
+
+  // Timed routines. A routine runs at once up to its first wait; all end when the object is
+  // destroyed or deactivated.
+  RoutineHandle StartRoutine(Routine routine, std::string name = {});
+  // Starts a routine registered under this name by the behaviour's type (see Fields::Routine).
+  RoutineHandle StartRoutine(std::string_view name);
+  void StopRoutine(std::string_view name);
+  void StopRoutine(RoutineHandle h);
+  void StopAllRoutines();
+  size_t RoutineCount() const;
+
+  // Opt-in fields for the headless dump.
+  virtual void Dump(struct DumpWriter& /*out*/) const {}
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend class ObjectBuilder;
+  GameObject* owner_ = nullptr;
+  Lifetime lifetime_;
+  bool enabled_ = true;
+  bool started_ = false;
+  bool enabledCalled_ = false;
+  bool destroyPending_ = false;
+  std::vector<RoutineSlot> routines_;
+};
+
+// Declares the type name that data files use for this behaviour.
+#define BV_BEHAVIOUR(Name)                                       \
+ public:                                                         \
+  static constexpr const char* kTypeName = #Name;                \
+  const char* TypeName() const override { return kTypeName; }   \
+                                                                 \
+ private:
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (auto* t = GetComponent<T>()) return t;
+  for (auto* c : transform_.children())
+    if (auto* t = c->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !activeInHierarchy_) return out;
+  for (auto* t : GetComponents<T>()) out.push_back(t);
+  for (auto* c : transform_.children())
+    for (auto* t : c->gameObject().GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (auto* c = t->gameObject().GetComponent<T>()) return c;
+  return nullptr;
+}
+
+}  // namespace bv
