@@ -1,5 +1,6 @@
 #include "game_registry.h"
 
+#include "platform/audio/audio.h"
 #include "platform/core/builtin.h"
 #include "platform/physics/physics.h"
 
@@ -8,6 +9,7 @@ namespace bv {
 void InstallGame(Engine& engine) {
   InstallPhysics(engine);
   RegisterBuiltinBehaviours(engine.registry());
+  engine.registry().Register<AudioSource>();
 }
 
 }  // namespace bv
