@@ -566,6 +566,7 @@ void Rigidbody2D::SetVelocity(Vec2 v) {
 }
 float Rigidbody2D::angularVelocity() const { return body_ ? body_->GetAngularVelocity() * kRad2Deg : 0; }
 void Rigidbody2D::SetAngularVelocity(float d) {
+  if (constraints.freezeRotation) d = 0;
   if (body_) body_->SetAngularVelocity(d * kDeg2Rad);
 }
 Vec2 Rigidbody2D::position() const { return body_ ? V2(body_->GetPosition()) : transform().position().xy(); }

@@ -1,0 +1,155 @@
+#include "fixture.h"
+
+namespace bv::test {
+namespace {
+
+using nlohmann::json;
+
+class Holder : public Behaviour {
+  BV_BEHAVIOUR(Holder)
+ public:
+  int count = 0;
+  float speed = 1;
+  std::string text;
+  bool on = false;
+  Vec3 where;
+  Color tint;
+  Ref<GameObject> other;
+  Ref<Probe> probe;
+  TemplateRef spawn;
+  LayerMask mask;
+  std::vector<int> list;
+  static void Describe(Fields<Holder>& f) {
+    f.Field("count", &Holder::count).Field("speed", &Holder::speed).Field("text", &Holder::text)
+        .Field("on", &Holder::on).Field("where", &Holder::where).Field("tint", &Holder::tint)
+        .Field("other", &Holder::other).Field("probe", &Holder::probe).Field("spawn", &Holder::spawn)
+        .Field("mask", &Holder::mask).Field("list", &Holder::list);
+  }
+};
+
+class SceneTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine->registry().Register<Holder>();
+    engine->content().SetLayerName(9, "Platform");
+    engine->content().AddTemplate("bolt", {{"tag", "Bullet"}, {"components", {{{"type", "Probe"}, {"label", "bolt"}}}}});
+  }
+  std::string Errors() {
+    std::string all;
+    for (auto& l : engine->log().Captured())
+      if (l.level == LogLevel::Error) all += l.text + "\n";
+    return all;
+  }
+};
+
+TEST_F(SceneTest, FieldsOfEveryKindAndReferencesResolve) {
+  engine->content().AddTemplate("box", json::parse(R"({
+    "name": "Box", "layer": "Platform", "position": [1, 2], "scale": [2, 2],
+    "components": [{"type": "Holder", "count": 3, "speed": 2.5, "text": "hi", "on": true,
+      "where": [1, 2, 3], "tint": "#ff000080", "other": {"ref": "Lid"}, "probe": {"ref": "Lid"},
+      "spawn": {"template": "bolt"}, "mask": ["Platform"], "list": [4, 5]}],
+    "children": [{"name": "Lid", "components": [{"type": "Probe"}]}]})"));
+  GameObject* box = engine->Instantiate("box", {5, 0, 0});
+  ASSERT_TRUE(box) << Errors();
+  auto* h = box->GetComponent<Holder>();
+  EXPECT_EQ(box->layer, 9);
+  EXPECT_EQ(box->transform().position(), (Vec3{5, 0, 0}));
+  EXPECT_EQ(box->transform().localScale(), (Vec3{2, 2, 1}));
+  EXPECT_EQ(h->count, 3);
+  EXPECT_FLOAT_EQ(h->speed, 2.5f);
+  EXPECT_EQ(h->where, (Vec3{1, 2, 3}));
+  EXPECT_NEAR(h->tint.a, 0.5f, 0.01f);
+  EXPECT_EQ(h->other->name, "Lid");
+  EXPECT_EQ(h->probe.get(), box->transform().GetChild(0)->gameObject().GetComponent<Probe>());
+  EXPECT_EQ(h->spawn.name, "bolt");
+  EXPECT_TRUE(h->mask.Contains(9));
+  EXPECT_EQ(h->list, (std::vector<int>{4, 5}));
+}
+
+// Each malformed template gives one error that names the file, the key and what was expected,
+// and creates nothing.
+TEST_F(SceneTest, MalformedTemplatesAreRefusedWithAClearError) {
+  struct Case {
+    const char* json;
+    const char* expect;
+  } cases[] = {
+      {R"({"components": [{"type": "Nope"}]})", "unknown behaviour 'Nope'"},
+      {R"({"components": [{"type": "Holder", "cuont": 1}]})", "Holder has no field 'cuont'"},
+      {R"({"components": [{"type": "Holder", "count": "three"}]})", "components[0].count: expected an integer"},
+      {R"({"components": [{"type": "Holder", "where": [1]}]})", "where: expected a vector"},
+      {R"({"components": [{"type": "Holder", "other": {"ref": "Missing"}}]})", "no object at path 'Missing'"},
+      {R"({"components": [{"type": "Holder", "probe": {"ref": "."}}]})", "has no Probe"},
+      {R"({"components": [{"type": "Holder", "spawn": {"template": "ghost"}}]})", "expected the name of a known template"},
+      {R"({"components": [{"type": "Holder", "mask": ["Nowhere"]}]})", "expected a known layer name"},
+      {R"({"layer": "Nowhere"})", "layer: expected a known layer name"},
+      {R"({"colour": 1})", "colour: unknown object key"},
+      {R"({"template": "loop"})", "contains itself"},
+  };
+  for (auto& c : cases) {
+    engine->log().StartCapture();
+    engine->content().AddTemplate("loop", json::parse(c.json));
+    size_t before = engine->objects().size();
+    EXPECT_EQ(engine->Instantiate("loop"), nullptr) << c.json;
+    EXPECT_EQ(engine->objects().size(), before) << c.json;
+    std::string err = Errors();
+    EXPECT_NE(err.find(c.expect), std::string::npos) << c.json << "\n got: " << err;
+    EXPECT_NE(err.find("<template loop>"), std::string::npos) << "names the file: " << err;
+  }
+  EXPECT_EQ(engine->Instantiate("no-such-template"), nullptr);
+  EXPECT_NE(Errors().find("unknown template 'no-such-template'"), std::string::npos);
+}
+
+TEST_F(SceneTest, LoadReplacesTheSceneAndKeepsObjectsMarkedToStay) {
+  engine->content().AddScene("A", json::parse(R"({"objects": [
+    {"name": "Keeper", "components": [{"type": "KeepAcrossLoads"}, {"type": "Probe", "label": "keep"}]},
+    {"name": "Local", "components": [{"type": "Probe", "label": "local"}]}]})"));
+  engine->content().AddScene("B", json::parse(R"({"objects": [{"name": "Fresh", "children": [{"template": "bolt", "position": [1, 0]}]}]})"));
+  ASSERT_TRUE(engine->LoadSceneNow("A"));
+  Frames(1);
+  EXPECT_TRUE(engine->LoadScene("B"));
+  EXPECT_EQ(engine->sceneName(), "A") << "a load waits for the end of the frame";
+  Frames(1);
+  EXPECT_EQ(engine->sceneName(), "B");
+  EXPECT_EQ(engine->content().BuildIndex("B"), engine->sceneBuildIndex());
+  EXPECT_TRUE(engine->Find("Keeper"));
+  EXPECT_FALSE(engine->Find("Local"));
+  EXPECT_EQ(Of("local").back(), "OnDestroy");
+  EXPECT_TRUE(engine->Find("Fresh/bolt"));
+  EXPECT_EQ(engine->FindWithTag("Bullet")->transform().position().x, 1);
+}
+
+TEST_F(SceneTest, UnknownOrBrokenScenesChangeNothing) {
+  engine->content().AddScene("A", json::parse(R"({"objects": [{"name": "Stay"}]})"));
+  engine->content().AddScene("Broken", json::parse(R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})"));
+  engine->content().AddScene("Hidden", json::parse(R"({"objects": []})"), /*inBuild=*/false);
+  ASSERT_TRUE(engine->LoadSceneNow("A"));
+  EXPECT_FALSE(engine->LoadScene("Nowhere"));
+  EXPECT_FALSE(engine->LoadScene("Hidden"));
+  EXPECT_FALSE(engine->LoadScene(99));
+  EXPECT_FALSE(engine->LoadSceneNow("Broken"));
+  Frames(2);
+  EXPECT_EQ(engine->sceneName(), "A");
+  EXPECT_TRUE(engine->Find("Stay"));
+  EXPECT_FALSE(engine->Find("X"));
+}
+
+TEST_F(SceneTest, ShippedContentLoads) {
+  EngineConfig cfg;
+  cfg.contentDir = BV_CONTENT_DIR;
+  cfg.echoLog = false;
+  Engine real(cfg);
+  EngineScope s(real);
+  InstallGame(real);
+  real.log().StartCapture();
+  for (auto& name : real.content().buildScenes()) EXPECT_TRUE(real.LoadSceneNow(name)) << name;
+  for (auto& name : real.content().TemplateNames()) {
+    GameObject* go = real.Instantiate(name);
+    EXPECT_TRUE(go) << name;
+  }
+  for (auto& l : real.log().Captured()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+  EXPECT_TRUE(real.content().errors().empty());
+}
+
+}  // namespace
+}  // namespace bv::test
