@@ -75,6 +75,7 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
 }
 
 void Engine::CommitNew(const std::vector<GameObject*>& created) {
+  ++hierarchyVersion_;
   for (auto* g : created) g->inScene_ = true;
   for (auto* g : created) {
     Transform* p = g->transform_.parent_;
@@ -194,6 +195,7 @@ void Engine::DestroyTree(GameObject& go, bool runHooks) {
   }
   for (auto& b : go.behaviours_) b->lifetime_.End();
   go.lifetime_.End();
+  ++hierarchyVersion_;
   anyDestroyPending_ = true;
 }
 

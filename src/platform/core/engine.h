@@ -164,6 +164,10 @@ class Engine {
   const std::string& sceneName() const { return sceneName_; }
   int sceneBuildIndex() const;
   uint64_t sceneLoadCount() const { return sceneLoads_; }
+  // Grows whenever an object is parented, created, destroyed or given a behaviour, so systems can
+  // cache what they found by walking the hierarchy.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void TouchHierarchy() { ++hierarchyVersion_; }
 
   // ---- frame ----
   // Runs one frame of dt seconds of unscaled time.
@@ -232,6 +236,7 @@ class Engine {
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
   uint64_t sceneLoads_ = 0;
+  uint64_t hierarchyVersion_ = 0;
   bool quit_ = false;
 
   std::mutex postMutex_;

@@ -66,6 +66,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  owner_.engine().TouchHierarchy();
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -159,6 +160,7 @@ Behaviour* GameObject::GetComponentByName(std::string_view typeName) const {
 
 Behaviour& GameObject::Attach(std::unique_ptr<Behaviour> b, bool wake) {
   b->owner_ = this;
+  engine_.TouchHierarchy();
   Behaviour& ref = *b;
   behaviours_.push_back(std::move(b));
   if (wake && inScene_ && awake_ && activeInHierarchy_ && !destroyPending_) {

@@ -344,8 +344,12 @@ void PhysicsWorld::SyncBefore() {
     // A mirrored object mirrors its collider's offset.
     if (c.offset.x != 0 && (ls.x < 0) != (c.scale_.x < 0)) rescaled = true;
     if (c.offset.y != 0 && (ls.y < 0) != (c.scale_.y < 0)) rescaled = true;
-    Rigidbody2D* want = c.GetComponentInParentBody();
-    if (rescaled || c.layer_ != c.gameObject().layer || want != c.attached_.get()) {
+    bool reattach = false;
+    if (c.hierarchySeen_ != engine_.hierarchyVersion()) {
+      c.hierarchySeen_ = engine_.hierarchyVersion();
+      reattach = c.GetComponentInParentBody() != c.attached_.get();
+    }
+    if (rescaled || c.layer_ != c.gameObject().layer || reattach) {
       RebuildCollider(c);
       continue;
     }

@@ -147,6 +147,7 @@ class Collider2D : public Behaviour {
   std::vector<b2Fixture*> fixtures_;
   PhysicsWorld* world_ = nullptr;
   int layer_ = -1;
+  uint64_t hierarchySeen_ = 0;
   Vec2 scale_{1, 1};
   Vec3 synced_position_{};
   float synced_rotation_ = 0;
