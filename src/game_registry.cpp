@@ -3,11 +3,13 @@
 #include "platform/audio/audio.h"
 #include "platform/core/builtin.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/presentation.h"
 
 namespace bv {
 
 void InstallGame(Engine& engine) {
   InstallPhysics(engine);
+  InstallPresentation(engine);
   RegisterBuiltinBehaviours(engine.registry());
   engine.registry().Register<AudioSource>();
 }
