@@ -1,12 +1,58 @@
-// brawlvane: the game. `--headless` plays it with no window, driven by a script.
+// brawlvane: the game. It opens a window; `--headless` plays it with no window, driven by a script.
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "game_registry.h"
 #include "platform/core/engine.h"
 #include "platform/headless/runner.h"
+#include "platform/render/render_system.h"
+#include "platform/render/text.h"
+#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+// Plays in a window until it is closed, the game quits or the script ends.
+int RunWindowed(bv::Engine& engine, bv::HeadlessRunner& runner, bool scripted, const bv::WindowConfig& wc) {
+  bv::SdlWindow window(engine);
+  std::string err = window.Open(wc);
+  if (!err.empty()) {
+    std::fprintf(stderr, "brawlvane: cannot open a window (%s); try --headless\n", err.c_str());
+    return 1;
+  }
+  runner.SetScreenshotter([&window, &engine](const std::filesystem::path& p) {
+    std::string e = window.Screenshot(p);
+    if (!e.empty()) engine.log().Write(bv::LogLevel::Error, "screenshot: " + e);
+    return e.empty();
+  });
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now(), next = last;
+  while (window.PumpEvents() && !engine.quitRequested()) {
+    auto now = Clock::now();
+    if (scripted) {
+      if (!runner.Step()) break;
+    } else {
+      float dt = std::chrono::duration<float>(now - last).count();
+      engine.Frame(std::clamp(dt, 0.001f, 0.1f));
+    }
+    last = now;
+    window.DrawAndPresent();
+    // Vsync paces real displays; keep drivers without it (offscreen) near 60 frames a second.
+    next += std::chrono::microseconds(16667);
+    auto after = Clock::now();
+    if (next > after)
+      std::this_thread::sleep_until(next);
+    else if (after - next > std::chrono::milliseconds(100))
+      next = after;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Brawlvane, a 2D online stick-figure fighting game"};
@@ -23,6 +69,12 @@ int main(int argc, char** argv) {
   app.add_option("--max-seconds", maxSeconds, "Stop a headless run after this much game time");
   app.add_option("--data-dir", dataDir, "Folder for the save file and preferences");
   app.add_option("--content-dir", contentDir, "Folder of the game's scenes and templates");
+  bv::WindowConfig wc;
+  app.add_flag("--fullscreen", wc.fullScreen, "Start in full-screen mode (F11 switches)");
+  bool noVsync = false;
+  app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
+  std::string shotDir;
+  app.add_option("--screenshot-dir", shotDir, "Where F12 writes screenshots (default: the data folder)");
   CLI11_PARSE(app, argc, argv);
 
   bv::EngineConfig cfg;
@@ -32,6 +84,7 @@ int main(int argc, char** argv) {
   bv::Engine engine(cfg);
   bv::EngineScope scope(engine);
   bv::InstallGame(engine);
+  bv::SetTextRasterizer(engine, bv::CreateSdlText());
 
   if (scene.empty()) {
     if (engine.content().buildScenes().empty()) {
@@ -60,10 +113,22 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!headless) engine.log().Write(bv::LogLevel::Info, "no window backend in this build yet; running headless");
+  bool scripted = !commands.empty();
   bv::HeadlessRunner runner(engine, std::move(commands));
   runner.SetDefaultDump(dump);
-  runner.Run(maxSeconds, realtime || (!headless && script.empty()));
+  if (headless) {
+    runner.SetScreenshotter([&engine](const std::filesystem::path& p) {
+      bv::RenderSystem* rs = bv::RenderSystem::Of(engine);
+      std::string e = rs ? rs->Screenshot(p) : "no renderer";
+      if (!e.empty()) engine.log().Write(bv::LogLevel::Error, "screenshot: " + e);
+      return e.empty();
+    });
+    runner.Run(maxSeconds, realtime);
+  } else {
+    wc.vsync = !noVsync;
+    wc.screenshotDir = shotDir.empty() ? cfg.dataDir : std::filesystem::path(shotDir);
+    if (int rc = RunWindowed(engine, runner, scripted, wc); rc != 0) return rc;
+  }
   if (!dump.empty() && !runner.WriteDump(dump)) return 1;
   engine.Quit();
   return 0;

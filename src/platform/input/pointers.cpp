@@ -1,0 +1,33 @@
+#include "platform/input/pointers.h"
+
+namespace bv {
+
+void Touches::Set(Engine& e, int64_t finger, Vec2 screen, bool down) {
+  uint64_t now = e.input().frame();
+  // Fingers lifted in an earlier frame are forgotten.
+  for (auto it = fingers_.begin(); it != fingers_.end();)
+    it = (!it->second.held && it->second.upFrame < now) ? fingers_.erase(it) : std::next(it);
+  Finger& f = fingers_[finger];
+  f.pos = screen;
+  if (down && !f.held) f.downFrame = now;
+  if (!down && f.held) f.upFrame = now;
+  f.held = down;
+}
+
+std::vector<PointerSample> Touches::Samples(const Engine& ce) const {
+  auto& e = const_cast<Engine&>(ce);
+  const Input& in = e.input();
+  uint64_t now = in.frame();
+  std::vector<PointerSample> out;
+  if (in.GetPointer() || in.GetPointerDown() || in.GetPointerUp())
+    out.push_back(
+        {kMousePointer, in.pointerPosition(), in.GetPointer(), in.GetPointerDown(), in.GetPointerUp()});
+  for (auto& [id, f] : fingers_) {
+    bool up = f.upFrame == now;
+    if (!f.held && !up) continue;
+    out.push_back({id, f.pos, f.held, f.downFrame == now, up});
+  }
+  return out;
+}
+
+}  // namespace bv

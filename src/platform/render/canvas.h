@@ -1,0 +1,80 @@
+// A software canvas: an RGBA frame the game draws into, the same with a window or without one.
+// Every shape becomes polygon contours filled with exact-area antialiasing; contours passed in one
+// call are unioned (nonzero winding, coverage clamped), so a stick figure built from many capsules
+// draws as one silhouette.
+// Coordinates are pixels with the origin at the top left and y pointing down.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace bv {
+
+// A 2D affine map: p' = (a x + c y + tx, b x + d y + ty).
+struct Affine2 {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+  // this ∘ o: apply o first.
+  Affine2 operator*(const Affine2& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  float Determinant() const { return a * d - b * c; }
+  Affine2 Inverse() const;
+  static Affine2 Translate(Vec2 t) { return {1, 0, 0, 1, t.x, t.y}; }
+  static Affine2 Scale(Vec2 s) { return {s.x, 0, 0, s.y, 0, 0}; }
+  static Affine2 Rotate(float degrees);
+};
+
+// One closed outline.
+using Contour = std::vector<Vec2>;
+
+// An 8-bit coverage mask (rendered text).
+struct AlphaMask {
+  int width = 0, height = 0;
+  std::vector<uint8_t> alpha;
+};
+
+class Canvas {
+ public:
+  Canvas() = default;
+  Canvas(int width, int height) { Resize(width, height); }
+  void Resize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Pixels as bytes R, G, B, A, row by row.
+  const uint32_t* pixels() const { return pixels_.data(); }
+  uint32_t* pixels() { return pixels_.data(); }
+  Color Pixel(int x, int y) const;
+
+  void Clear(Color c);
+  // Top colour to bottom colour over the whole canvas.
+  void VerticalGradient(Color top, Color bottom);
+
+  // Fills the union of the contours.
+  void Fill(const std::vector<Contour>& contours, Color c);
+  void Fill(const Contour& contour, Color c);
+  void BlendMask(const AlphaMask& mask, int x, int y, Color c);
+
+  // Contour builders (counter-clockwise on screen is not required: fills orient them).
+  static Contour Circle(Vec2 center, float radius, int segments = 0);
+  static Contour Ellipse(const Affine2& m, float rx, float ry, int segments = 0);
+  static Contour Rect(const Affine2& m, Vec2 min, Vec2 max);
+  static Contour RoundedRect(const Affine2& m, Vec2 min, Vec2 max, float radius);
+  // A thick segment with round ends.
+  static Contour Capsule(Vec2 a, Vec2 b, float halfWidth);
+  static void Stroke(std::vector<Contour>& out, const std::vector<Vec2>& points, float width, bool closed);
+
+ private:
+  void Blend(uint32_t& dst, uint32_t rgb, int a256);
+  int width_ = 0, height_ = 0;
+  std::vector<uint32_t> pixels_;
+  std::vector<float> acc_;  // scratch coverage accumulation
+};
+
+uint32_t PackColor(Color c);
+
+}  // namespace bv

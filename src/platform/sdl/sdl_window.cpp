@@ -1,0 +1,234 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "platform/input/bindings.h"
+#include "platform/input/pointers.h"
+#include "platform/render/png.h"
+#include "platform/render/render_system.h"
+#include "platform/render/screen.h"
+
+namespace bv {
+
+SdlWindow::SdlWindow(Engine& engine) : engine_(engine) {}
+
+SdlWindow::~SdlWindow() {
+  if (pad_) SDL_GameControllerClose(pad_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+std::string SdlWindow::Open(const WindowConfig& cfg) {
+  cfg_ = cfg;
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers arrive as fingers only
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("SDL video: ") + SDL_GetError();
+  }
+  sdlStarted_ = true;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
+                             cfg.height, flags);
+  if (!window_) return std::string("SDL window: ") + SDL_GetError();
+  SDL_SetWindowMinimumSize(window_, 480, 270);
+  Uint32 rflags = SDL_RENDERER_ACCELERATED | (cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) return std::string("SDL renderer: ") + SDL_GetError();
+  SDL_StartTextInput();
+  SyncSize();
+  if (cfg.fullScreen) {
+    EngineScope scope(engine_);
+    Screen::SetFullScreen(true);
+  }
+  return {};
+}
+
+void SdlWindow::SyncSize() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  EngineScope scope(engine_);
+  Screen::SetSize(w, h);
+}
+
+Vec2 SdlWindow::ToScreen(int x, int y) const {
+  int ww = 1, wh = 1, pw = 1, ph = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  float sx = static_cast<float>(pw) / std::max(1, ww), sy = static_cast<float>(ph) / std::max(1, wh);
+  return {x * sx, ph - y * sy};
+}
+
+namespace {
+std::string PadButtonName(int b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return "Jump";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "Blink";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "Charge";
+    default:
+      return {};
+  }
+}
+}  // namespace
+
+bool SdlWindow::PumpEvents() {
+  EngineScope scope(engine_);
+  Input& in = engine_.input();
+  InputLayer& layer = InputLayer::Of(engine_);
+  bool alive = true;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        alive = false;
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (ev.key.repeat) {
+          if (ev.key.keysym.sym == SDLK_BACKSPACE) in.SetTyped("\b");
+          break;
+        }
+        bool down = ev.type == SDL_KEYDOWN;
+        SDL_Keycode k = ev.key.keysym.sym;
+        if (down && k == SDLK_F12) screenshotPending_ = true;
+        if (down && (k == SDLK_F11 || (k == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT))))
+          Screen::SetFullScreen(!Screen::fullScreen());
+        in.SetKey(SDL_GetKeyName(k), down);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        in.SetTyped(ev.text.text);
+        break;
+      case SDL_MOUSEMOTION:
+        in.SetPointer(ToScreen(ev.motion.x, ev.motion.y), in.GetPointer());
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.button == SDL_BUTTON_LEFT)
+          in.SetPointer(ToScreen(ev.button.x, ev.button.y), ev.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        int pw = 1, ph = 1;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        Vec2 p{ev.tfinger.x * pw, (1 - ev.tfinger.y) * ph};
+        Touches::Of(engine_).Set(engine_, static_cast<int64_t>(ev.tfinger.fingerId), p,
+                                 ev.type != SDL_FINGERUP);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (!pad_) pad_ = SDL_GameControllerOpen(ev.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (pad_ && SDL_GameControllerFromInstanceID(ev.cdevice.which) == pad_) {
+          SDL_GameControllerClose(pad_);
+          pad_ = nullptr;
+          layer.padHeld.clear();
+          layer.padAxes.clear();
+        }
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+        int b = ev.cbutton.button;
+        std::string name = PadButtonName(b);
+        if (b == SDL_CONTROLLER_BUTTON_X || b == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ||
+            b == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) {
+          int slot = b == SDL_CONTROLLER_BUTTON_X ? 1 : b == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? 2 : 3;
+          name = "F" + std::to_string(10 * (layer.skillPage - 1) + slot);
+        }
+        if (b == SDL_CONTROLLER_BUTTON_START) in.SetKey("Escape", down);
+        if (b == SDL_CONTROLLER_BUTTON_DPAD_LEFT || b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) {
+          float v = b == SDL_CONTROLLER_BUTTON_DPAD_LEFT ? -1.0f : 1.0f;
+          layer.padAxes["Horizontal"] = down ? v : 0.0f;
+        }
+        if (!name.empty()) {
+          if (down)
+            layer.padHeld.insert(name);
+          else
+            layer.padHeld.erase(name);
+        }
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION:
+        if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+          float v = ev.caxis.value / 32767.0f;
+          layer.padAxes["Horizontal"] = std::fabs(v) < 0.25f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return alive;
+}
+
+void SdlWindow::ApplyFullScreen() {
+  bool want = Screen::fullScreen();
+  if (want == fullScreen_) return;
+  fullScreen_ = want;
+  SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SyncSize();
+}
+
+void SdlWindow::DrawAndPresent() {
+  EngineScope scope(engine_);
+  ApplyFullScreen();
+  RenderSystem* rs = RenderSystem::Of(engine_);
+  if (!rs || !renderer_) return;
+  const Canvas& c = rs->DrawFrame();
+  if (!texture_ || texW_ != c.width() || texH_ != c.height()) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, c.width(),
+                                 c.height());
+    texW_ = c.width();
+    texH_ = c.height();
+  }
+  if (texture_) {
+    SDL_UpdateTexture(texture_, nullptr, c.pixels(), c.width() * 4);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  }
+  SDL_RenderPresent(renderer_);
+  if (screenshotPending_) {
+    screenshotPending_ = false;
+    std::time_t t = std::time(nullptr);
+    char name[64];
+    std::strftime(name, sizeof name, "brawlvane-%Y%m%d-%H%M%S.png", std::localtime(&t));
+    std::filesystem::path p = cfg_.screenshotDir / name;
+    std::string err = WritePng(p, c);
+    engine_.log().Write(err.empty() ? LogLevel::Info : LogLevel::Error,
+                        err.empty() ? "screenshot: " + p.string() : "screenshot: " + err);
+  }
+}
+
+bool SdlWindow::ReadBack(Canvas& out) {
+  if (!renderer_ || !texture_) return false;
+  // The back buffer is undefined after a present, so draw the frame again and read that.
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  out.Resize(w, h);
+  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels(), w * 4) == 0;
+}
+
+std::string SdlWindow::Screenshot(const std::filesystem::path& path) {
+  Canvas shot;
+  if (!ReadBack(shot)) return std::string("cannot read the frame: ") + SDL_GetError();
+  return WritePng(path, shot);
+}
+
+}  // namespace bv

@@ -1,0 +1,65 @@
+// The game window on SDL2: opens a resizable landscape window designed for 1136 x 640, turns SDL
+// events into Input (keys, mouse, fingers, typed text, a game controller), shows each drawn frame
+// with vsync and writes screenshots (F12). Works under SDL's offscreen video driver.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/render/canvas.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _SDL_GameController;
+
+namespace bv {
+
+struct WindowConfig {
+  std::string title = "Brawlvane";
+  int width = 1136;
+  int height = 640;
+  bool vsync = true;
+  bool fullScreen = false;
+  std::filesystem::path screenshotDir;  // where F12 writes; empty: the current folder
+};
+
+class SdlWindow {
+ public:
+  explicit SdlWindow(Engine& engine);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Returns an error text, or "" when the window is open.
+  std::string Open(const WindowConfig& cfg);
+  bool open() const { return window_ != nullptr; }
+
+  // Handles pending events; returns false once the player closed the window.
+  bool PumpEvents();
+  // Draws the engine's frame, shows it and applies a requested full-screen change.
+  void DrawAndPresent();
+  // Writes the frame as shown in the window (read back from the renderer); "" on success.
+  std::string Screenshot(const std::filesystem::path& path);
+  // Reads back the frame as shown.
+  bool ReadBack(Canvas& out);
+
+ private:
+  void SyncSize();
+  void ApplyFullScreen();
+  Vec2 ToScreen(int x, int y) const;
+  Engine& engine_;
+  WindowConfig cfg_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  _SDL_GameController* pad_ = nullptr;
+  int texW_ = 0, texH_ = 0;
+  bool fullScreen_ = false;
+  bool screenshotPending_ = false;
+  bool sdlStarted_ = false;
+};
+
+}  // namespace bv
