@@ -1,9 +1,13 @@
 #include "game_registry.h"
 
+#include "audio/audio_effek.h"
+#include "audio/audio_manager.h"
+#include "audio/sound_controller.h"
 #include "platform/audio/audio.h"
 #include "platform/core/builtin.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/presentation.h"
+#include "progress/game_control.h"
 
 namespace bv {
 
@@ -12,6 +16,10 @@ void InstallGame(Engine& engine) {
   InstallPresentation(engine);
   RegisterBuiltinBehaviours(engine.registry());
   engine.registry().Register<AudioSource>();
+  engine.registry().Register<GameControl>();
+  engine.registry().Register<AudioManager>();
+  engine.registry().Register<AudioEffek>();
+  engine.registry().Register<SoundController>();
 }
 
 }  // namespace bv

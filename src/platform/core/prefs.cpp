@@ -119,7 +119,7 @@ void Prefs::DeleteKey(std::string_view key) {
 void Prefs::Save() {
   if (!dirty_ || file_.empty()) return;
   nlohmann::json j = nlohmann::json::object();
-  for (auto& [k, v] : values_) std::visit([&](auto& x) { j[k] = x; }, v);
+  for (auto& kv : values_) std::visit([&](auto& x) { j[kv.first] = x; }, kv.second);
   std::string err = WriteFileAtomic(file_, j.dump(2));
   if (!err.empty()) {
     LogError("preferences not saved: " + err);
