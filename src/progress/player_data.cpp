@@ -1,6 +1,6 @@
 #include "progress/player_data.h"
 
-#include <unordered_set>
+#include <bitset>
 
 #include "platform/nrbf/nrbf.h"
 
@@ -100,18 +100,24 @@ std::optional<PlayerData> DecodePlayerData(std::string_view bytes, std::string* 
     return fail("the class has " + std::to_string(rec.members.size()) + " members, expected " +
                 std::to_string(PlayerData::kMembers));
   PlayerData out;
-  std::unordered_set<std::string_view> seen;
+  const auto& members = PlayerData::Members();
+  std::bitset<PlayerData::kMembers> seen;
   for (size_t i = 0; i < rec.members.size(); ++i) {
     const nrbf::Member& m = rec.members[i];
-    std::string where = "member " + std::to_string(i + 1) + " '" + m.name + "'";
-    const PlayerData::MemberInfo* info = PlayerData::FindMember(m.name);
-    if (!info) return fail(where + " is not a field of the record");
-    if (!seen.insert(info->name).second) return fail(where + " appears twice");
+    auto where = [&] { return "member " + std::to_string(i + 1) + " '" + m.name + "'"; };
+    // Files the game wrote have every member in its place; look further only when not.
+    size_t k = members[i].name == m.name ? i : PlayerData::kMembers;
+    for (size_t j = 0; k == PlayerData::kMembers && j < members.size(); ++j)
+      if (members[j].name == m.name) k = j;
+    if (k == PlayerData::kMembers) return fail(where() + " is not a field of the record");
+    if (seen[k]) return fail(where() + " appears twice");
+    seen[k] = true;
+    const PlayerData::MemberInfo* info = &members[k];
     if (info->flag) {
-      if (m.type != nrbf::Primitive::Boolean) return fail(where + " is a 32-bit integer, expected a bool");
+      if (m.type != nrbf::Primitive::Boolean) return fail(where() + " is a 32-bit integer, expected a bool");
       out.*info->flag = m.value != 0;
     } else {
-      if (m.type != nrbf::Primitive::Int32) return fail(where + " is a bool, expected a 32-bit integer");
+      if (m.type != nrbf::Primitive::Int32) return fail(where() + " is a bool, expected a 32-bit integer");
       out.*info->number = m.value;
     }
   }
