@@ -32,7 +32,7 @@ Vec2 EstimatedText::Measure(std::string_view text, const TextStyle& style) {
   return {widest, lines * lineH};
 }
 
-TextRasterizer& Text() { return *Engine::Current().Statics<TextSlot>().r; }
+TextRasterizer& Fonts() { return *Engine::Current().Statics<TextSlot>().r; }
 
 void SetTextRasterizer(Engine& engine, std::shared_ptr<TextRasterizer> r) {
   engine.Statics<TextSlot>().r = r ? std::move(r) : std::make_shared<EstimatedText>();

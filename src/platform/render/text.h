@@ -39,7 +39,7 @@ class EstimatedText : public TextRasterizer {
 };
 
 // The text backend of the current engine (an estimate until a backend is installed).
-TextRasterizer& Text();
+TextRasterizer& Fonts();
 void SetTextRasterizer(Engine& engine, std::shared_ptr<TextRasterizer> r);
 
 }  // namespace bv

@@ -1,13 +1,29 @@
 #include "platform/ui/presentation.h"
 
 #include "platform/input/bindings.h"
+#include "platform/input/virtual_controls.h"
 #include "platform/render/render_system.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui_system.h"
 
 namespace bv {
 
 void InstallPresentation(Engine& engine) {
   InstallRendering(engine);
-  if (!engine.GetSystem<InputRouter>()) engine.AddSystem(std::make_unique<InputRouter>(engine));
+  Registry& r = engine.registry();
+  r.Register<UICanvas>();
+  r.Register<RectTransform>();
+  r.Register<Image>();
+  r.Register<Text>();
+  r.Register<Button>();
+  r.Register<Slider>();
+  r.Register<InputField>();
+  r.Register<VirtualButton>();
+  r.Register<VirtualJoystick>();
+  if (engine.GetSystem<UISystem>()) return;
+  UISystem& ui = engine.AddSystem(std::make_unique<UISystem>(engine));
+  engine.AddSystem(std::make_unique<InputRouter>(engine));
+  RenderSystem::Of(engine)->AddOverlay([&ui](Canvas& c) { ui.Draw(c); });
 }
 
 }  // namespace bv

@@ -1,0 +1,194 @@
+#include "platform/ui/graphics.h"
+
+#include <cmath>
+
+#include "platform/core/dump.h"
+
+namespace bv {
+
+void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
+  fadeFrom_ = fade_;
+  fadeTarget_ = Clamp01(alpha);
+  fadeDuration_ = std::max(0.0f, duration);
+  fadeElapsed_ = 0;
+  fadeUnscaled_ = ignoreTimeScale;
+  if (fadeDuration_ <= 0) fade_ = fadeTarget_;
+}
+
+void Graphic::Update() {
+  if (fade_ == fadeTarget_) return;
+  const Time& t = engine().time();
+  fadeElapsed_ += fadeUnscaled_ ? t.unscaledDeltaTime : t.deltaTime;
+  float k = fadeDuration_ > 0 ? Clamp01(fadeElapsed_ / fadeDuration_) : 1.0f;
+  fade_ = Lerp(fadeFrom_, fadeTarget_, k);
+  if (k >= 1) fade_ = fadeTarget_;
+}
+
+Color Graphic::DrawColor() const {
+  return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a * fade_};
+}
+
+void UISprite::Describe(Fields<UISprite>& f) {
+  f.Field("shape", &UISprite::shape)
+      .Field("cornerRadius", &UISprite::cornerRadius)
+      .Field("glyph", &UISprite::glyph)
+      .Field("glyphColor", &UISprite::glyphColor)
+      .Field("glyphScale", &UISprite::glyphScale);
+}
+
+void Image::Describe(Fields<Image>& f) {
+  DescribeBase(f);
+  f.Field("sprite", &Image::sprite)
+      .Field("imageType", &Image::type)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillOrigin", &Image::fillOrigin)
+      .Field("fillAmount", &Image::fillAmount)
+      .Field("outlineColor", &Image::outlineColor)
+      .Field("outlineWidth", &Image::outlineWidth);
+}
+
+namespace {
+
+Contour SpriteContour(const UISprite& s, const Affine2& m, Vec2 mn, Vec2 mx, float grow) {
+  mn -= Vec2{grow, grow};
+  mx += Vec2{grow, grow};
+  Vec2 c = (mn + mx) * 0.5f, h = (mx - mn) * 0.5f;
+  if (s.shape == "circle") return Canvas::Ellipse(m * Affine2::Translate(c), h.x, h.y);
+  if (s.shape == "roundedRect") return Canvas::RoundedRect(m, mn, mx, s.cornerRadius + grow);
+  if (s.shape == "triangle") return {m.Apply({mn.x, mn.y}), m.Apply({mx.x, mn.y}), m.Apply({c.x, mx.y})};
+  if (s.shape == "arrow") {
+    float sw = h.x * 0.38f;
+    return {m.Apply({c.x - sw, mn.y}), m.Apply({c.x + sw, mn.y}), m.Apply({c.x + sw, c.y}),
+            m.Apply({mx.x, c.y}),      m.Apply({c.x, mx.y}),      m.Apply({mn.x, c.y}),
+            m.Apply({c.x - sw, c.y})};
+  }
+  return Canvas::Rect(m, mn, mx);
+}
+
+// The part of the rect a filled image shows, as a contour clip in local units.
+Contour FillClip(const std::string& method, int origin, float amount, Vec2 mn, Vec2 mx) {
+  amount = Clamp01(amount);
+  Vec2 sz = mx - mn;
+  if (method == "vertical") {
+    if (origin == 1) return {{mn.x, mx.y - sz.y * amount}, {mx.x, mx.y - sz.y * amount}, mx, {mn.x, mx.y}};
+    return {mn, {mx.x, mn.y}, {mx.x, mn.y + sz.y * amount}, {mn.x, mn.y + sz.y * amount}};
+  }
+  if (method == "radial") {
+    Vec2 c = (mn + mx) * 0.5f;
+    float r = sz.Length();
+    Contour pie{c};
+    int steps = std::max(2, static_cast<int>(48 * amount));
+    for (int i = 0; i <= steps; ++i) {
+      float t = kPi / 2 - 2 * kPi * amount * i / steps;  // clockwise from the top
+      pie.push_back({c.x + std::cos(t) * r, c.y + std::sin(t) * r});
+    }
+    return pie;
+  }
+  if (origin == 1) return {{mx.x - sz.x * amount, mn.y}, {mx.x, mn.y}, mx, {mx.x - sz.x * amount, mx.y}};
+  return {mn, {mn.x + sz.x * amount, mn.y}, {mn.x + sz.x * amount, mx.y}, {mn.x, mx.y}};
+}
+
+}  // namespace
+
+void Image::DrawUI(Canvas& canvas) {
+  RectTransform* rt = rect();
+  if (!rt || sprite.shape == "none") return;
+  Color c = DrawColor();
+  const Affine2& m = rt->toPixels();
+  Vec2 mn = rt->rectMin(), mx = rt->rectMax();
+  bool filled = type == "filled";
+  if (filled && fillAmount <= 0) return;
+  if (!filled || fillAmount >= 1) {
+    if (outlineWidth > 0 && outlineColor.a > 0)
+      canvas.Fill(SpriteContour(sprite, m, mn, mx, outlineWidth),
+                  {outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * tint.a * fadeAlpha()});
+    canvas.Fill(SpriteContour(sprite, m, mn, mx, 0), c);
+  } else {
+    // Shapes of a filled image are clipped by intersecting with the fill area: for rectangles the
+    // fill area is the shape; other shapes draw the fill area itself.
+    Contour clip = FillClip(fillMethod, fillOrigin, fillAmount, mn, mx);
+    if (fillMethod == "radial") {
+      // Clip the pie to the rect by drawing it bounded.
+      for (auto& p : clip) p = {std::clamp(p.x, mn.x, mx.x), std::clamp(p.y, mn.y, mx.y)};
+    }
+    if (sprite.shape == "roundedRect" && fillMethod != "radial") {
+      Vec2 cmn = clip[0], cmx = clip[2];
+      UISprite s = sprite;
+      s.cornerRadius = std::min(sprite.cornerRadius, std::min(cmx.x - cmn.x, cmx.y - cmn.y) * 0.5f);
+      canvas.Fill(SpriteContour(s, m, cmn, cmx, 0), c);
+    } else {
+      for (auto& p : clip) p = m.Apply(p);
+      canvas.Fill(clip, c);
+    }
+  }
+  if (!sprite.glyph.empty()) {
+    Vec2 a = m.Apply(mn), b = m.Apply(mx);
+    Vec2 tl{std::min(a.x, b.x), std::min(a.y, b.y)}, sz{std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    TextStyle st;
+    st.pixelSize = std::max(4, static_cast<int>(sz.y * sprite.glyphScale));
+    st.bold = true;
+    st.align = TextAlign::Center;
+    Color gc = sprite.glyphColor;
+    gc.a *= tint.a * fadeAlpha();
+    DrawTextBox(canvas, sprite.glyph, tl, sz, st, 1, gc, nullptr);
+  }
+}
+
+void Image::Dump(DumpWriter& out) const {
+  out.Set("fillAmount", fillAmount).Set("alpha", color.a * fadeAlpha()).Set("shape", sprite.shape);
+}
+
+void Text::Describe(Fields<Text>& f) {
+  DescribeBase(f);
+  f.Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("bold", &Text::bold)
+      .Field("alignment", &Text::alignment)
+      .Field("wrap", &Text::wrap)
+      .Field("shadow", &Text::shadow)
+      .Field("shadowColor", &Text::shadowColor);
+}
+
+void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 tl, Vec2 size, const TextStyle& style,
+                 int valign, Color color, const Color* shadow) {
+  if (text.empty() || color.a <= 0) return;
+  auto mask = Fonts().Render(text, style);
+  if (!mask) return;
+  float x = tl.x, y = tl.y;
+  if (style.align == TextAlign::Center) x += (size.x - mask->width) * 0.5f;
+  if (style.align == TextAlign::Right) x += size.x - mask->width;
+  if (valign == 1) y += (size.y - mask->height) * 0.5f;
+  if (valign == 2) y += size.y - mask->height;
+  int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
+  if (shadow) {
+    int off = std::max(1, style.pixelSize / 14);
+    Color s = *shadow;
+    s.a *= color.a;
+    canvas.BlendMask(*mask, ix + off, iy + off, s);
+  }
+  canvas.BlendMask(*mask, ix, iy, color);
+}
+
+void Text::DrawUI(Canvas& canvas) {
+  RectTransform* rt = rect();
+  if (!rt || text.empty()) return;
+  const Affine2& m = rt->toPixels();
+  Vec2 a = m.Apply(rt->rectMin()), b = m.Apply(rt->rectMax());
+  Vec2 tl{std::min(a.x, b.x), std::min(a.y, b.y)}, sz{std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+  float scale = std::sqrt(std::fabs(m.Determinant()));
+  TextStyle st;
+  st.pixelSize = std::max(4, static_cast<int>(std::lround(fontSize * scale)));
+  st.bold = bold;
+  st.wrapWidth = wrap ? std::max(1, static_cast<int>(sz.x)) : 0;
+  int valign = 1;
+  if (alignment.rfind("upper", 0) == 0) valign = 0;
+  if (alignment.rfind("lower", 0) == 0) valign = 2;
+  st.align = alignment.find("Left") != std::string::npos    ? TextAlign::Left
+             : alignment.find("Right") != std::string::npos ? TextAlign::Right
+                                                            : TextAlign::Center;
+  DrawTextBox(canvas, text, tl, sz, st, valign, DrawColor(), shadow ? &shadowColor : nullptr);
+}
+
+void Text::Dump(DumpWriter& out) const { out.Set("text", text); }
+
+}  // namespace bv

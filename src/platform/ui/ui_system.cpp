@@ -1,0 +1,230 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "platform/input/pointers.h"
+#include "platform/render/camera.h"
+#include "platform/render/screen.h"
+#include "platform/ui/controls.h"
+
+namespace bv {
+
+namespace {
+
+struct GuiCommand {
+  GuiRect rect;
+  Color color;
+  std::string text;
+  int pixelSize = 0;
+  TextAlign align = TextAlign::Left;
+};
+struct GuiFrame {
+  std::vector<GuiCommand> commands;
+};
+
+Affine2 LocalToWorld(const Transform& t) {
+  Vec2 o = t.TransformPoint({0, 0, 0}).xy();
+  Vec2 ex = t.TransformPoint({1, 0, 0}).xy() - o;
+  Vec2 ey = t.TransformPoint({0, 1, 0}).xy() - o;
+  return {ex.x, ex.y, ey.x, ey.y, o.x, o.y};
+}
+
+Affine2 LocalPart(const Transform& t) {
+  Vec3 s = t.localScale();
+  return Affine2::Rotate(t.localRotation()) * Affine2::Scale({s.x, s.y});
+}
+
+}  // namespace
+
+void UISystem::LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentToPixels, Vec2 parentMin,
+                          Vec2 parentSize) {
+  GameObject& go = t.gameObject();
+  if (!go.activeInHierarchy()) return;
+  auto* rt = go.GetComponent<RectTransform>();
+  Affine2 mine = parentToPixels;
+  Vec2 mn = parentMin, size = parentSize;
+  if (rt) {
+    Vec2 amin{parentMin.x + rt->anchorMin.x * parentSize.x, parentMin.y + rt->anchorMin.y * parentSize.y};
+    Vec2 amax{parentMin.x + rt->anchorMax.x * parentSize.x, parentMin.y + rt->anchorMax.y * parentSize.y};
+    size = amax - amin + rt->sizeDelta;
+    Vec2 pivotPos{amin.x + (amax.x - amin.x) * rt->pivot.x + rt->anchoredPosition.x,
+                  amin.y + (amax.y - amin.y) * rt->pivot.y + rt->anchoredPosition.y};
+    mine = parentToPixels * Affine2::Translate(pivotPos) * LocalPart(t);
+    rt->SetLayout(mine, size, canvas, parentToPixels);
+    mn = rt->rectMin();
+    for (Graphic* g : go.GetComponents<Graphic>())
+      if (g->enabled()) order_.push_back(g);
+  }
+  for (Transform* c : t.children())
+    if (!c->gameObject().GetComponent<UICanvas>()) LayoutTree(*c, canvas, mine, mn, size);
+}
+
+const std::vector<Graphic*>& UISystem::Layout(bool force) {
+  EngineScope scope(engine_);
+  uint64_t frame = engine_.input().frame();
+  if (!force && laidOut_ && layoutFrame_ == frame) return order_;
+  laidOut_ = true;
+  layoutFrame_ = frame;
+  order_.clear();
+  std::vector<UICanvas*> canvases;
+  for (UICanvas* c : engine_.FindObjectsOfType<UICanvas>())
+    if (c->enabled()) canvases.push_back(c);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](UICanvas* a, UICanvas* b) { return a->sortingOrder < b->sortingOrder; });
+  float H = static_cast<float>(Screen::height());
+  for (UICanvas* c : canvases) {
+    Transform& t = c->transform();
+    auto* rt = c->GetComponent<RectTransform>();
+    if (!c->worldSpace()) {
+      float s = c->ScaleFactor();
+      Vec2 size{Screen::width() / s, H / s};
+      Affine2 toPx{s, 0, 0, -s, 0, H};
+      if (rt) rt->SetLayout(toPx, size, c, toPx);
+      for (Graphic* g : c->gameObject().GetComponents<Graphic>())
+        if (g->enabled() && rt) order_.push_back(g);
+      for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, {0, 0}, size);
+    } else {
+      Camera* cam = Camera::main();
+      if (!cam) continue;
+      Affine2 toPx = cam->WorldToCanvas() * LocalToWorld(t);
+      Vec2 size = rt ? rt->sizeDelta : Vec2{100, 100};
+      Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
+      Vec2 mn{-pivot.x * size.x, -pivot.y * size.y};
+      if (rt) rt->SetLayout(toPx, size, c, cam->WorldToCanvas());
+      for (Graphic* g : c->gameObject().GetComponents<Graphic>())
+        if (g->enabled() && rt) order_.push_back(g);
+      for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, mn, size);
+    }
+  }
+  return order_;
+}
+
+void UISystem::Draw(Canvas& canvas) {
+  EngineScope scope(engine_);
+  for (Graphic* g : Layout(true)) g->DrawUI(canvas);
+  for (auto& cmd : engine_.Statics<GuiFrame>().commands) {
+    if (cmd.pixelSize == 0) {
+      canvas.Fill(Canvas::RoundedRect(Affine2{}, {cmd.rect.x, cmd.rect.y},
+                                      {cmd.rect.x + cmd.rect.width, cmd.rect.y + cmd.rect.height}, 6),
+                  cmd.color);
+    } else {
+      TextStyle st;
+      st.pixelSize = cmd.pixelSize;
+      st.align = cmd.align;
+      st.wrapWidth = static_cast<int>(cmd.rect.width);
+      Color shadow{0, 0, 0, 0.5f};
+      DrawTextBox(canvas, cmd.text, {cmd.rect.x, cmd.rect.y}, {cmd.rect.width, cmd.rect.height}, st,
+                  cmd.align == TextAlign::Center ? 1 : 0, cmd.color, &shadow);
+    }
+  }
+}
+
+std::vector<GameObject*> UISystem::RaycastAll(Vec2 screen) {
+  Layout();
+  std::vector<GameObject*> hits;
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    Graphic* g = *it;
+    if (!g->raycastTarget) continue;
+    RectTransform* rt = g->rect();
+    if (rt && rt->Contains(screen) && std::find(hits.begin(), hits.end(), &g->gameObject()) == hits.end())
+      hits.push_back(&g->gameObject());
+  }
+  return hits;
+}
+
+namespace {
+// The control a press on this object belongs to: its own or the nearest parent's.
+Behaviour* HandlerFor(GameObject* go) {
+  for (Transform* t = &go->transform(); t; t = t->parent())
+    for (auto& b : t->gameObject().behaviours())
+      if (b->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(b.get())) return b.get();
+  return nullptr;
+}
+}  // namespace
+
+void UISystem::BeginFrame() {
+  EngineScope scope(engine_);
+  Layout(true);
+  for (const PointerSample& p : Touches::Of(engine_).Samples(engine_)) {
+    if (p.wentDown) {
+      std::vector<GameObject*> hits = RaycastAll(p.position);
+      Behaviour* h = hits.empty() ? nullptr : HandlerFor(hits.front());
+      // A press anywhere else ends the editing of a focused field.
+      for (InputField* f : engine_.FindObjectsOfType<InputField>())
+        if (f->isFocused() && f != h) f->DeactivateInputField();
+      if (h) {
+        captures_[p.id] = h;
+        dynamic_cast<PointerHandler*>(h)->OnPointerDown(p.position);
+      }
+    }
+    auto it = captures_.find(p.id);
+    if (it == captures_.end()) continue;
+    Behaviour* h = it->second.get();
+    if (!h) {
+      captures_.erase(it);
+      continue;
+    }
+    auto* ph = dynamic_cast<PointerHandler*>(h);
+    if (p.held && !p.wentDown) ph->OnPointerDrag(p.position);
+    if (p.wentUp || !p.held) {
+      std::vector<GameObject*> hits = RaycastAll(p.position);
+      bool inside = !hits.empty() && HandlerFor(hits.front()) == h;
+      captures_.erase(it);
+      ph->OnPointerUp(p.position, inside);
+    }
+  }
+  // Captures of pointers that vanished (a finger lost between frames) are released.
+  auto samples = Touches::Of(engine_).Samples(engine_);
+  for (auto it = captures_.begin(); it != captures_.end();) {
+    bool live = std::any_of(samples.begin(), samples.end(),
+                            [&](const PointerSample& s) { return s.id == it->first; });
+    if (!live) {
+      if (auto* ph = dynamic_cast<PointerHandler*>(it->second.get())) ph->OnPointerUp({}, false);
+      it = captures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  Input& in = engine_.input();
+  InputField* focused = nullptr;
+  for (InputField* f : engine_.FindObjectsOfType<InputField>())
+    if (f->isFocused()) focused = f;
+  if (focused) {
+    std::string typed = in.TakeTyped();
+    if (in.GetKeyDown("Backspace")) typed += '\b';
+    if (in.GetKeyDown("Return") || in.GetKeyDown("Enter")) typed += '\n';
+    if (!typed.empty()) focused->Type(typed);
+  }
+}
+
+void UISystem::LateFrame() {
+  EngineScope scope(engine_);
+  engine_.Statics<GuiFrame>().commands.clear();
+  engine_.ForEachActiveBehaviour([](Behaviour& b) { b.OnGUI(); });
+}
+
+bool IsPointerOverUI() {
+  Engine& e = Engine::Current();
+  UISystem* ui = UISystem::Of(e);
+  return ui && !ui->RaycastAll(e.input().pointerPosition()).empty();
+}
+
+void GUI::Box(GuiRect r, Color c) {
+  Engine::Current().Statics<GuiFrame>().commands.push_back({r, c, {}, 0, TextAlign::Left});
+}
+
+void GUI::Label(GuiRect r, const std::string& text, int pixelSize, Color c, TextAlign align) {
+  Engine::Current().Statics<GuiFrame>().commands.push_back({r, c, text, std::max(4, pixelSize), align});
+}
+
+bool GUI::Button(GuiRect r, const std::string& text) {
+  Engine& e = Engine::Current();
+  Vec2 p = e.input().pointerPosition();
+  bool over = r.Contains({p.x, Screen::height() - p.y});
+  Box(r, over && e.input().GetPointer() ? Color{0.2f, 0.22f, 0.3f, 0.9f} : Color{0.12f, 0.13f, 0.18f, 0.85f});
+  Label(r, text, static_cast<int>(r.height * 0.5f), {1, 1, 1, 1}, TextAlign::Center);
+  return over && e.input().GetPointerUp();
+}
+
+}  // namespace bv
