@@ -3,6 +3,7 @@
 #include "audio/audio_effek.h"
 #include "audio/audio_manager.h"
 #include "audio/sound_controller.h"
+#include "lobby/road_registry.h"
 #include "platform/audio/audio.h"
 #include "platform/core/builtin.h"
 #include "platform/physics/physics.h"
@@ -16,6 +17,7 @@ void InstallGame(Engine& engine) {
   InstallPresentation(engine);
   RegisterBuiltinBehaviours(engine.registry());
   engine.registry().Register<AudioSource>();
+  RegisterRoadIntoMatch(engine.registry());
   engine.registry().Register<GameControl>();
   engine.registry().Register<AudioManager>();
   engine.registry().Register<AudioEffek>();

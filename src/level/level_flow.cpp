@@ -1,0 +1,46 @@
+#include "level/level_flow.h"
+
+#include "audio/audio_manager.h"
+#include "lobby/lobby_rules.h"
+#include "platform/physics/physics.h"
+#include "progress/game_control.h"
+
+namespace bv {
+
+bool IsLocalFighter(const Collider2D& other) {
+  if (other.gameObject().CompareTag("LocalPlayer")) return true;
+  Rigidbody2D* body = other.attachedRigidbody();
+  return body && body->gameObject().CompareTag("LocalPlayer");
+}
+
+void scenechanger::Describe(Fields<scenechanger>& f) {
+  f.Field("isian", &scenechanger::isian)
+      .Method("sceneChanger", &scenechanger::sceneChanger)
+      .NamedRoutine("ayolah", &scenechanger::ayolah);
+}
+
+void scenechanger::OnTriggerEnter2D(Collider2D& other) {
+  if (!IsLocalFighter(other)) return;
+  StartRoutine("ayolah");
+  GameControl* record = GameControl::control();
+  if (record && FinishOpensNext(record->playerLevel, isian)) ++record->playerLevel;
+}
+
+void scenechanger::sceneChanger() { engine().LoadScene(engine().sceneBuildIndex()); }
+
+Routine scenechanger::ayolah() {
+  co_await WaitForSeconds{3};
+  if (GameControl* record = GameControl::control()) record->Save();
+}
+
+void PindahLevel::Describe(Fields<PindahLevel>& f) {
+  f.Field("valuea", &PindahLevel::valuea).Method("pindahLevelnya", &PindahLevel::pindahLevelnya);
+}
+
+void PindahLevel::pindahLevelnya() {
+  engine().prefs().SetString(lobby::kPrefLevel, valuea);
+  engine().LoadScene("Home1");
+  if (AudioManager* audio = AudioManager::instance()) audio->PlaySound("click");
+}
+
+}  // namespace bv
