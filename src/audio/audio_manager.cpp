@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/dump.h"
+
 namespace bv {
 namespace {
 struct AudioManagerStatics {
@@ -115,6 +117,14 @@ void AudioManager::SetSfxMute(bool mute) {
   int n = std::min(static_cast<int>(sounds.size()), transform().childCount());
   for (int i = 0; i < n; ++i)
     if (auto* s = transform().GetChild(i)->gameObject().GetComponent<AudioSource>()) s->mute = mute;
+}
+
+void AudioManager::Dump(DumpWriter& out) const {
+  const AudioSource* music = bgmAudioSource.get();
+  out.Set("sounds", static_cast<int>(sounds.size()))
+      .Set("music", music ? music->clip.name : std::string())
+      .Set("musicPlaying", music && music->playing)
+      .Set("musicMuted", music && music->mute);
 }
 
 void AudioManager::OnSfx() { SetSfxMute(false); }

@@ -49,6 +49,7 @@ class AudioManager : public Behaviour {
 
   void Awake() override;
   void Start() override;  // creates the channels
+  void Dump(DumpWriter& out) const override;
 
   // First entry of that name; an unknown name logs a warning.
   void PlaySound(std::string_view _name);
