@@ -66,6 +66,14 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::Start() {
+  // A name the backend cannot play would be silent forever; say so once.
+  auto* backend = engine().GetSystem<AudioBackend>();
+  auto check = [&](const std::string& name, const AudioClip& clip) {
+    if (backend && !backend->HasClip(clip.name))
+      engine().log().Write(LogLevel::Warning, "AudioManager: no clip '" + clip.name + "' for '" + name + "'");
+  };
+  for (auto& s : sounds) check(s.name, s.clip);
+  for (auto& b : bgms) check(b.name, b.clip);
   for (size_t i = 0; i < sounds.size(); ++i) {
     GameObject& child =
         engine().CreateObject("Sound_" + std::to_string(i) + "_" + sounds[i].name, &transform());

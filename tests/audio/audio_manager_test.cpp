@@ -230,6 +230,28 @@ TEST_F(AudioTest, SecondTableLogsAndIsIgnoredButKept) {
   EXPECT_EQ(AudioManager::instance(), r1.get());
 }
 
+TEST(AudioClips, TableNamesClipsTheBackendLacks) {
+  struct Picky : HeadlessAudio {
+    bool HasClip(const std::string& n) const override { return n != "gone"; }
+  };
+  Engine e(EngineConfig{.contentDir = {}, .dataDir = {}, .seed = 1, .echoLog = false});
+  EngineScope scope(e);
+  e.AddSystem(std::make_unique<Picky>());
+  InstallGame(e);
+  e.log().StartCapture();
+  e.content().AddTemplate(
+      "T", {{"components",
+             {{{"type", "AudioManager"},
+               {"sounds",
+                {{{"name", "a"}, {"clip", {{"name", "a"}}}}, {{"name", "b"}, {"clip", {{"name", "gone"}}}}}},
+               {"bgms", {{{"name", "m"}, {"clip", {{"name", "gone"}}}}}}}}}});
+  ASSERT_TRUE(e.Instantiate("T"));
+  e.Frame(1.0f / 60);
+  EXPECT_TRUE(e.log().Contains("AudioManager: no clip 'gone' for 'b'", LogLevel::Warning));
+  EXPECT_TRUE(e.log().Contains("AudioManager: no clip 'gone' for 'm'", LogLevel::Warning));
+  EXPECT_FALSE(e.log().Contains("for 'a'"));
+}
+
 TEST_F(AudioTest, RequestsWithoutAStartedTableDoNothing) {
   GameObject& fx = engine->CreateObject("Fighter");
   auto& effek = fx.AddComponent<AudioEffek>();
