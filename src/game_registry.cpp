@@ -4,6 +4,7 @@
 #include "audio/audio_manager.h"
 #include "audio/sound_controller.h"
 #include "lobby/road_registry.h"
+#include "match/match_registry.h"
 #include "platform/audio/audio.h"
 #include "platform/core/builtin.h"
 #include "platform/physics/physics.h"
@@ -18,6 +19,7 @@ void InstallGame(Engine& engine) {
   RegisterBuiltinBehaviours(engine.registry());
   engine.registry().Register<AudioSource>();
   RegisterRoadIntoMatch(engine.registry());
+  RegisterMatch(engine.registry());
   engine.registry().Register<GameControl>();
   engine.registry().Register<AudioManager>();
   engine.registry().Register<AudioEffek>();

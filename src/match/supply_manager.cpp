@@ -1,0 +1,66 @@
+#include "match/supply_manager.h"
+
+#include <cmath>
+#include <string>
+
+#include "match/supply_drops.h"
+#include "platform/core/dump.h"
+
+namespace bv {
+
+void SupplyManager::Describe(Fields<SupplyManager>& f) {
+  f.Field("SupplyDropParents", &SupplyManager::SupplyDropParents)
+      .Field("SupplyList", &SupplyManager::SupplyList)
+      .Field("DropRate", &SupplyManager::DropRate)
+      .Field("NextDrop", &SupplyManager::NextDrop)
+      .Field("DropAmount", &SupplyManager::DropAmount);
+}
+
+void SupplyManager::Start() {
+  SupplyDropPositions.clear();
+  if (!SupplyDropParents) return;
+  for (Transform* child : SupplyDropParents->children())
+    SupplyDropPositions.push_back(child->position().xy());
+}
+
+void SupplyManager::Update() {}
+
+std::vector<Vec2> SupplyManager::GetSupplyRandomDropPoints(int dropAmount) {
+  return PickDropPoints(SupplyDropPositions, dropAmount, engine().random());
+}
+
+std::vector<int> SupplyManager::GetSupplyRandomIndex(int dropAmount) {
+  return PickSupplyIndexes(static_cast<int>(SupplyList.size()), dropAmount, engine().random());
+}
+
+bool SupplyManager::TakeDueDrop(double now) {
+  if (!(now > NextDrop)) return false;
+  NextDrop = static_cast<float>(now + DropRate);
+  return true;
+}
+
+void SupplyManager::DropSupply(const std::vector<Vec2>& positions, const std::vector<int>& supplyIndexes) {
+  if (positions.size() != supplyIndexes.size())
+    engine().log().Write(LogLevel::Warning, "DropSupply: " + std::to_string(positions.size()) +
+                                                " points but " + std::to_string(supplyIndexes.size()) +
+                                                " kinds");
+  size_t n = std::min(positions.size(), supplyIndexes.size());
+  for (size_t i = 0; i < n; ++i) {
+    int k = supplyIndexes[i];
+    Vec2 p = positions[i];
+    if (k < 0 || k >= static_cast<int>(SupplyList.size()) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+      engine().log().Write(LogLevel::Warning, "DropSupply: crate " + std::to_string(i) + " dropped (kind " +
+                                                  std::to_string(k) + " or its point is not valid)");
+      continue;
+    }
+    if (engine().Instantiate(SupplyList[static_cast<size_t>(k)], Vec3(p))) ++drops_;
+  }
+}
+
+void SupplyManager::Dump(DumpWriter& out) const {
+  out.Set("NextDrop", NextDrop)
+      .Set("dropPoints", static_cast<int>(SupplyDropPositions.size()))
+      .Set("cratesMade", drops_);
+}
+
+}  // namespace bv

@@ -1,0 +1,101 @@
+#include "match/ui_manager.h"
+
+#include <string>
+
+#include "audio/audio_manager.h"
+#include "platform/core/dump.h"
+
+namespace bv {
+namespace {
+
+struct UIManagerStatics {
+  Ref<UIManager> instance;
+};
+
+void Play(std::string_view name) {
+  if (auto* audio = AudioManager::instance()) audio->PlaySound(name);
+}
+
+Routine Countdown(Ref<UIManager> self) {
+  if (!self) co_return;
+  self->ShowInterstitial();
+  if (self->respawnPanel) self->respawnPanel->SetActive(true);
+  if (self->controlPanel) self->controlPanel->SetActive(false);
+  if (self->respawnButton) self->respawnButton->interactable = false;
+  const int passes = self->deadDuration;
+  int value = passes;
+  for (int pass = 0; pass < passes; ++pass) {
+    if (self->respawnText) self->respawnText->text = std::to_string(value);
+    --value;
+    co_await WaitForSeconds{1};
+    if (!self) co_return;
+  }
+  if (self->respawnText) self->respawnText->text.clear();
+  if (self->respawnButton) self->respawnButton->interactable = true;
+}
+
+}  // namespace
+
+void UIManager::Describe(Fields<UIManager>& f) {
+  f.Field("respawnPanel", &UIManager::respawnPanel)
+      .Field("controlPanel", &UIManager::controlPanel)
+      .Field("respawnButton", &UIManager::respawnButton)
+      .Field("respawnText", &UIManager::respawnText)
+      .Field("deadDuration", &UIManager::deadDuration)
+      .Method("OnPlayerRespawn", &UIManager::OnPlayerRespawn)
+      .Method("RequestInterstitial", &UIManager::RequestInterstitial)
+      .Method("ShowInterstitial", &UIManager::ShowInterstitial)
+      .Method("PlaySoundClick", &UIManager::PlaySoundClick)
+      .Method("PlaySoundShot", &UIManager::PlaySoundShot)
+      .Method("PlaySoundwus", &UIManager::PlaySoundwus)
+      .NamedRoutine("OnPlayerDie", &UIManager::OnPlayerDie);
+}
+
+UIManager* UIManager::Instance() {
+  Engine* e = Engine::TryCurrent();
+  return e ? e->Statics<UIManagerStatics>().instance.get() : nullptr;
+}
+
+void UIManager::Awake() {
+  auto& slot = engine().Statics<UIManagerStatics>().instance;
+  if (slot && slot.get() != this) {
+    engine().Destroy(this);
+    return;
+  }
+  slot = this;
+}
+
+void UIManager::Start() { RequestInterstitial(); }
+
+void UIManager::OnDestroy() {}
+
+Routine UIManager::OnPlayerDie() { return Countdown(Ref<UIManager>(this)); }
+
+void UIManager::OnPlayerRespawn() {
+  kunais.clear();
+  for (GameObject* trap : engine().FindGameObjectsWithTag("Ranjau1")) {
+    kunais.emplace_back(trap);
+    // Out of play at once, so it cannot touch the fighter before the end-of-frame removal.
+    trap->SetActive(false);
+    engine().Destroy(trap);
+  }
+  // fighter respawn wired with the fighter
+  RequestInterstitial();
+  if (respawnPanel) respawnPanel->SetActive(false);
+  if (controlPanel) controlPanel->SetActive(true);
+  Play("respawn");
+}
+
+void UIManager::RequestInterstitial() {}
+void UIManager::ShowInterstitial() {}
+void UIManager::PlaySoundClick() { Play("click"); }
+void UIManager::PlaySoundShot() { Play("shot"); }
+void UIManager::PlaySoundwus() { Play("wus"); }
+
+void UIManager::Dump(DumpWriter& out) const {
+  out.Set("deathScreen", respawnPanel && respawnPanel->activeSelf())
+      .Set("countdown", respawnText ? respawnText->text : std::string())
+      .Set("respawnReady", respawnButton && respawnButton->interactable);
+}
+
+}  // namespace bv

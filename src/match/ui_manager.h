@@ -1,0 +1,42 @@
+// The in-match screen manager: the death screen (a full-screen advertisement, the respawn panel in
+// place of the on-screen controls and a countdown before the respawn button can be pressed), the
+// respawn button's action and three UI sound hooks. One per scene.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/ui/controls.h"
+
+namespace bv {
+
+class UIManager : public Behaviour {
+  BV_BEHAVIOUR(UIManager)
+ public:
+  Ref<GameObject> respawnPanel;
+  Ref<GameObject> controlPanel;
+  Ref<Button> respawnButton;
+  Ref<Text> respawnText;
+  int deadDuration = 10;
+  std::vector<Ref<GameObject>> kunais;  // the "Ranjau1" objects removed at the last respawn
+
+  static void Describe(Fields<UIManager>& f);
+  static UIManager* Instance();
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  void Dump(DumpWriter& out) const override;
+
+  // The death-screen countdown; the local fighter's death starts it on the fighter's own object.
+  // It stops by itself if this manager goes away meanwhile.
+  Routine OnPlayerDie();
+  void OnPlayerRespawn();
+  void RequestInterstitial();
+  void ShowInterstitial();
+  void PlaySoundClick();
+  void PlaySoundShot();
+  void PlaySoundwus();
+};
+
+}  // namespace bv
