@@ -45,6 +45,13 @@ std::string WriteFileAtomic(const fs::path& path, std::string_view bytes) {
     ::unlink(tmp.c_str());
     return err;
   }
+  // The rename itself survives a power loss only once the folder is flushed too.
+  fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
   return "";
 }
 
