@@ -48,7 +48,7 @@ void Canvas::VerticalGradient(Color top, Color bottom) {
   }
 }
 
-void Canvas::Blend(uint32_t& dst, uint32_t rgb, int a) {
+inline void Canvas::Blend(uint32_t& dst, uint32_t rgb, int a) {
   uint32_t d = dst;
   int dr = d & 255, dg = d >> 8 & 255, db = d >> 16 & 255;
   int sr = rgb & 255, sg = rgb >> 8 & 255, sb = rgb >> 16 & 255;
@@ -180,16 +180,24 @@ void Canvas::Fill(const std::vector<Contour>& contours, Color c) {
     float* row = acc_.data() + static_cast<size_t>(y) * stride;
     uint32_t* dst = pixels_.data() + static_cast<size_t>(y + by0) * width_ + bx0;
     float sum = 0;
-    for (int x = 0; x < w; ++x) {
+    for (int x = 0; x < w;) {
       sum += row[x];
       row[x] = 0;
       float cov = std::min(1.0f, std::fabs(sum));
-      if (cov < 0.004f) continue;
-      if (opaque && cov > 0.996f) {
-        dst[x] = solid;
-      } else {
-        Blend(dst[x], rgb, static_cast<int>(cov * alpha * 256.0f));
+      // Cells holding zero keep the coverage: inside and outside runs skip the running sum.
+      int end = x + 1;
+      while (end < w && row[end] == 0.0f) ++end;
+      if (cov < 0.004f) {
+        x = end;
+        continue;
       }
+      if (opaque && cov > 0.996f) {
+        std::fill(dst + x, dst + end, solid);
+      } else {
+        int a = static_cast<int>(cov * alpha * 256.0f);
+        for (int i = x; i < end; ++i) Blend(dst[i], rgb, a);
+      }
+      x = end;
     }
     row[w] = row[w + 1] = 0;
   }
