@@ -1,5 +1,8 @@
 // The pose of a stick figure: joint angles in degrees (0 = hanging straight down for limbs,
 // upright for torso and head) and an offset of the hips from the object's origin.
+// Positive angles turn counter-clockwise, so a limb swings forward for a fighter facing right.
+// Arms and the head hang from the torso, lower limbs from their upper limbs; legs hang from the
+// hips and do not follow the torso's lean. "L" is the far side, "R" the near side.
 #pragma once
 
 #include "platform/core/fields.h"
