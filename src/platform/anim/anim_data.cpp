@@ -281,6 +281,7 @@ class Parser {
         if (!st.clip) Error(sw, "unknown clip \"" + clip + "\"");
       }
       st.speed = Number(s, "speed", 1, sw);
+      st.resetTriggers = Bool(s, "resetTriggers", false, sw);
       layer.states.push_back(std::move(st));
     }
     std::string def = String(j, "default", w, false);

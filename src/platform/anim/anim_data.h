@@ -18,8 +18,9 @@
 // Conditions: a trigger is met while it is set; a bool compares with "is" (default true). A
 // transition fires when all its conditions hold and, if it has an "exitTime" (normalised: 1 = one
 // clip length), once the state's normalised time has reached it; one with only an exit time is
-// automatic. "anyState" transitions are checked first and never re-enter the state they lead to
-// unless "toSelf" is true. "duration" (seconds) cross-fades the pose.
+// automatic. A state with "resetTriggers": true drops triggers set while it plays (a dead fighter
+// does not act out what it was told while dead). "anyState" transitions are checked first and never re-enter
+// the state they lead to unless "toSelf" is true. "duration" (seconds) cross-fades the pose.
 //
 // Clips: "poses" are key frames of the stick-figure pose (joint names of StickPose, "hips" as [x, y]
 // or "hips.x"/"hips.y"); a joint that no key names is left alone, so layers can animate parts of the
@@ -116,6 +117,7 @@ struct AnimState {
   std::string name;
   const AnimClip* clip = nullptr;  // null: an empty state one second long
   float speed = 1;
+  bool resetTriggers = false;    // triggers set while in this state are dropped
   std::vector<int> transitions;  // indices into the layer's transitions, in data order
 };
 

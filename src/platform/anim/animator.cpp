@@ -190,6 +190,9 @@ void Animator::Advance(float dt) {
       if (!FireEvents(l.states[t->to], -1, 0)) return;
       if (layers_[li].state == t->to) layers_[li].time = 0;
     }
+    if (l.states[layers_[li].state].resetTriggers)
+      for (size_t p = 0; p < values_.size(); ++p)
+        if (controller_->params[p].type == ParamType::Trigger) values_[p] = 0;
   }
   if (self) Apply();
 }
