@@ -11,6 +11,7 @@
 #include "platform/core/builtin.h"
 #include "platform/net/client.h"
 #include "platform/physics/physics.h"
+#include "platform/services/services.h"
 #include "platform/ui/presentation.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
@@ -21,6 +22,7 @@ void InstallGame(Engine& engine) {
   InstallPhysics(engine);
   InstallNetwork(engine);
   InstallPresentation(engine);
+  InstallServices(engine);
   InstallAnimation(engine);
   RegisterBuiltinBehaviours(engine.registry());
   engine.registry().Register<AudioSource>();
