@@ -9,6 +9,10 @@
 #include "../ui/ui_fixture.h"
 #include "platform/sdl/sdl_window.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace bv::test {
 namespace {
 
@@ -40,6 +44,10 @@ TEST_F(SmokeTest, OffscreenScreenshotShowsShapesWhereTheyBelong) {
           {"components", {{{"type", "BodyRenderer"}, {"color", "#ffff00"}}}}},
          CanvasObject(
              {UiObject("Badge", {0, 1}, {60, -60}, {80, 80}, {{{"type", "Image"}, {"color", "#00ff00"}}})})});
+#if defined(__SANITIZE_ADDRESS__)
+  // The GL drivers SDL loads keep allocations after they are unloaded; those leaks are not ours.
+  __lsan::ScopedDisabler driverAllocations;
+#endif
   SdlWindow window(*engine);
   WindowConfig wc;
   wc.vsync = false;
