@@ -10,6 +10,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/builtin.h"
 #include "platform/net/client.h"
+#include "platform/net/client.h"
 #include "platform/physics/physics.h"
 #include "platform/services/services.h"
 #include "platform/ui/presentation.h"
@@ -20,6 +21,7 @@ namespace bv {
 
 void InstallGame(Engine& engine) {
   InstallPhysics(engine);
+  InstallNetwork(engine);
   InstallNetwork(engine);
   InstallPresentation(engine);
   InstallServices(engine);

@@ -13,6 +13,7 @@
 #include "platform/render/text.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
+#include "server/embedded.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   bv::Engine engine(cfg);
   bv::EngineScope scope(engine);
   bv::InstallGame(engine);
+  bv::server::InstallEmbeddedServer(engine);
   bv::SetTextRasterizer(engine, bv::CreateSdlText());
 
   if (scene.empty()) {

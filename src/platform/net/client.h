@@ -1,0 +1,251 @@
+// The multiplayer client, one per engine: connection with a game version, the default lobby, rooms,
+// players and their properties, networked objects, networked scene loads, remote calls and state
+// streams. Network events are delivered in BeginFrame, between frames; what the game sends goes out
+// in LateFrame at the send rate, all of one flush in one datagram.
+//
+//   auto& net = NetworkClient::Of(engine);
+//   net.SetSendRate(120); net.SetSerializationRate(60); net.SetAutomaticallySyncScene(true);
+//   net.ConnectUsingSettings(BV_VERSION);           // empty settings().server: the built-in default
+//   ... OnConnectedToMaster -> net.JoinLobby(); net.JoinOrCreateRoom("Level3", {.maxPlayers = 5});
+//   ... OnJoinedRoom -> net.LoadLevel("Level3");
+//   net.Instantiate("stickman", pos);  net.SetPlayerProperties(net.localPlayer(), {{"Kills", 0}});
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/net/embedded.h"
+#include "platform/net/protocol.h"
+#include "platform/net/view.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace bv {
+
+// Detailed states; the lobby and status screens print their names.
+enum class ClientState {
+  PeerCreated,
+  ConnectingToMaster,
+  Authenticating,
+  ConnectedToMaster,
+  JoiningLobby,
+  JoinedLobby,
+  Joining,
+  Joined,
+  Leaving,
+  Disconnecting,
+  Disconnected,
+};
+const char* ClientStateName(ClientState s);
+
+enum class ConnectionState { Disconnected, Connecting, Connected, Disconnecting };
+const char* ConnectionStateName(ConnectionState s);
+
+enum class DisconnectCause {
+  None,
+  DisconnectByClient,
+  ServerUnreachable,  // no answer while connecting
+  ConnectionLost,     // an established connection timed out
+  DisconnectByServer,
+  MaxUsersReached,
+  VersionMismatch,
+};
+const char* DisconnectCauseName(DisconnectCause c);
+
+struct NetSettings {
+  // "host:port" or "host" (default port). Empty: 127.0.0.1 at the default port, and when nothing
+  // answers there the built-in server is started inside the game.
+  std::string server;
+  uint32_t connectTimeoutMs = 3000;
+  uint32_t probeTimeoutMs = 800;  // how long the empty setting waits for a server on loopback
+  uint32_t dropTimeoutMs = 10000;
+};
+
+struct RoomOptions {
+  int maxPlayers = 0;  // 0: the server's largest room
+};
+
+struct RoomInfo {
+  std::string name;
+  int playerCount = 0;
+  int maxPlayers = 0;
+  bool open = true;
+};
+
+struct NetPlayer {
+  PlayerRef ref;
+  std::string nickName;
+  net::Properties props;
+  bool isLocal = false;
+};
+
+class NetworkClient : public EngineSystem {
+ public:
+  explicit NetworkClient(Engine& engine);
+  ~NetworkClient() override;
+  // The engine's client, added on first use.
+  static NetworkClient& Of(Engine& engine);
+
+  // ---- settings ----
+  NetSettings& settings() { return settings_; }
+  void SetSendRate(int perSecond) { sendRate_ = std::max(1, perSecond); }
+  int sendRate() const { return sendRate_; }
+  void SetSerializationRate(int perSecond) { streamRate_ = std::max(1, perSecond); }
+  int serializationRate() const { return streamRate_; }
+  void SetAutomaticallySyncScene(bool on) { autoSync_ = on; }
+  bool automaticallySyncScene() const { return autoSync_; }
+  void SetEmbeddedServerFactory(net::EmbeddedServerFactory f) { embeddedFactory_ = std::move(f); }
+  bool embeddedServerRunning() const { return embedded_ != nullptr; }
+
+  // ---- connection ----
+  // Starts connecting (answers arrive as events). False when already connected or connecting.
+  bool ConnectUsingSettings(std::string gameVersion);
+  void Disconnect();
+  ClientState state() const { return state_; }
+  const char* stateName() const { return ClientStateName(state_); }
+  ConnectionState connectionState() const;
+  bool connected() const { return connectionState() == ConnectionState::Connected; }
+  std::string serverAddress() const { return address_; }
+  const std::string& gameVersion() const { return gameVersion_; }
+  // Offline: the same calls with no server; rooms are joined at once, this client is master and
+  // every call loops back.
+  bool offlineMode() const { return offline_; }
+  void SetOfflineMode(bool on);
+
+  // ---- lobby ----
+  bool JoinLobby();
+  bool insideLobby() const { return inLobby_; }
+  const std::vector<RoomInfo>& roomList() const { return roomList_; }
+  int playersOnline() const { return playersOnline_; }
+  int roomCount() const { return roomCount_; }
+
+  // ---- rooms ----
+  bool CreateRoom(const std::string& name, RoomOptions opts = {});
+  bool JoinRoom(const std::string& name);
+  bool JoinOrCreateRoom(const std::string& name, RoomOptions opts = {});
+  // With becomeInactive the server may keep the player's place; the game's rooms keep none.
+  bool LeaveRoom(bool becomeInactive = true);
+  bool inRoom() const { return room_.has_value(); }
+  const RoomInfo* currentRoom() const { return room_ ? &*room_ : nullptr; }
+  bool SetRoomOpen(bool open);
+
+  // ---- players ----
+  PlayerRef localPlayer() const { return PlayerRef(localActor_); }
+  const NetPlayer* FindPlayer(PlayerRef p) const;
+  std::vector<PlayerRef> playerList() const;  // join order
+  bool isMasterClient() const { return inRoom() && master_ == localActor_; }
+  PlayerRef masterClient() const { return PlayerRef(master_); }
+  const std::string& nickName() const { return nick_; }
+  void SetNickName(std::string nick);
+  std::string NickName(PlayerRef p) const;
+  // Any player may set any player's properties; a null value removes a key. Applied here at once
+  // and on every client when the server relays it.
+  bool SetPlayerProperties(PlayerRef p, const net::Properties& props);
+  const NetValue* PlayerProperty(PlayerRef p, std::string_view key) const;
+
+  // ---- networked objects and scenes ----
+  // Creates the named template on every client; this client owns it. Null when the name is not a
+  // template of the build.
+  GameObject* Instantiate(std::string_view resource, Vec3 position, float rotation = 0, int group = 0);
+  // Destroys a networked object on every client (its owner, or the master for objects of players
+  // who left and for scene objects).
+  bool Destroy(GameObject& go);
+  bool DestroyPlayerObjects(PlayerRef p);
+  // Loads a scene; the master client's load becomes the room's scene when scene sync is on.
+  bool LoadLevel(std::string_view scene);
+  NetworkView* FindView(uint32_t viewId) const;
+
+  // ---- EngineSystem ----
+  void BeginFrame() override;
+  void LateFrame() override;
+  void OnObjectDestroyed(GameObject& go) override;
+  void OnSceneLoaded() override;
+
+  // ---- used by NetworkView ----
+  void RegisterView(NetworkView& v);
+  void UnregisterView(NetworkView& v);
+  void ClaimSpawn(NetworkView& v);
+  void SendRpc(NetworkView& v, std::string_view name, RpcTarget target, std::vector<NetValue> args);
+  // Views are "mine" everywhere while not in an online room.
+  bool online() const { return !offline_ && room_.has_value(); }
+
+ private:
+  template <class F>
+  void Emit(F&& f);
+  void Later(std::function<void()> fn) { later_.push_back(std::move(fn)); }
+  bool StartHost(const std::string& address, uint32_t timeoutMs);
+  void CloseHost();
+  void Service();
+  void OnLinkDown();
+  void Deliver();
+  bool Handle(net::Message& m);  // false: stop delivering (a scene load started)
+  void OnRoomJoined(net::RoomJoined& m);
+  void ClearRoom(bool emitLeft);
+  void SpawnRemote(const net::Spawned& m);
+  void DestroyLocal(GameObject& go);
+  void DestroyObjectsOf(int32_t actor);
+  bool StartSceneLoad(const std::string& scene);
+  template <class M>
+  void Queue(const M& m);
+  void QueueStream(const net::Stream& m);
+  void Flush();
+  uint32_t OutNameId(std::string_view name);
+  void EnterOfflineRoom(const std::string& name, int maxPlayers, bool created);
+  bool CanEnterRoom(const char* what) const;
+  void WriteStreams();
+
+  Engine& engine_;
+  NetSettings settings_;
+  int sendRate_ = 20, streamRate_ = 10;
+  bool autoSync_ = false;
+  net::EmbeddedServerFactory embeddedFactory_;
+  std::unique_ptr<net::EmbeddedServer> embedded_;
+
+  ClientState state_ = ClientState::PeerCreated;
+  bool offline_ = false;
+  std::string gameVersion_, address_, nick_;
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool linkUp_ = false, welcomed_ = false, userDisconnect_ = false, probing_ = false;
+  net::Writer reliable_, stream_;
+  double nextFlush_ = 0, nextStream_ = 0;
+  uint32_t lastDisconnectData_ = 0;
+  DisconnectCause refused_ = DisconnectCause::None;
+
+  bool inLobby_ = false;
+  std::vector<RoomInfo> roomList_;
+  int playersOnline_ = 0, roomCount_ = 0;
+
+  std::optional<RoomInfo> room_;
+  std::vector<NetPlayer> players_;
+  int32_t localActor_ = 0, master_ = 0;
+  std::string roomScene_;
+  uint32_t nextView_ = 1;
+  std::unordered_map<std::string, uint32_t> outNames_;
+  std::unordered_map<uint32_t, std::string> inNames_;
+  std::unordered_map<uint32_t, Ref<NetworkView>> views_;
+
+  struct SpawnClaim {
+    uint32_t viewId = 0;
+    PlayerRef owner;
+    Ref<NetworkView> view;
+  };
+  std::optional<SpawnClaim> claim_;
+
+  std::deque<net::Message> inbox_;
+  bool holding_ = false;  // a scene is loading: room messages wait for it
+  std::vector<std::function<void()>> later_;
+};
+
+// Registers the network behaviours (NetworkView, NetworkTransform) with the engine's registry.
+void InstallNetwork(Engine& engine);
+
+}  // namespace bv

@@ -1,0 +1,135 @@
+#include "platform/net/protocol.h"
+
+#include <utility>
+
+namespace bv::net {
+namespace {
+
+constexpr size_t kMaxPayload = 1u << 20;
+
+template <size_t I>
+Message ConvertOne(const msgpack::object& o) {
+  std::variant_alternative_t<I, Message> m;
+  o.convert(m);
+  return Message(std::in_place_index<I>, std::move(m));
+}
+
+template <size_t... I>
+Message ConvertKind(size_t kind, const msgpack::object& o, std::index_sequence<I...>) {
+  using Fn = Message (*)(const msgpack::object&);
+  static constexpr Fn table[] = {&ConvertOne<I>...};
+  return table[kind](o);
+}
+
+bool NameOk(const std::string& s, size_t max, bool allowEmpty = false) {
+  if (s.size() > max || (!allowEmpty && s.empty())) return false;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+std::string CheckProps(const Properties& props, size_t max) {
+  if (props.size() > max) return "too many properties";
+  for (auto& [k, v] : props)
+    if (!NameOk(k, Limits::kPropKey)) return "bad property key";
+  return {};
+}
+
+}  // namespace
+
+const char* ErrorText(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::None:
+      return "ok";
+    case ErrorCode::RoomFull:
+      return "room full";
+    case ErrorCode::RoomClosed:
+      return "room closed";
+    case ErrorCode::RoomMissing:
+      return "room does not exist";
+    case ErrorCode::NameTaken:
+      return "room name taken";
+    case ErrorCode::BadName:
+      return "bad name";
+    case ErrorCode::TooManyRooms:
+      return "too many rooms";
+    case ErrorCode::AlreadyInRoom:
+      return "already in a room";
+    case ErrorCode::NotAllowed:
+      return "not allowed";
+    case ErrorCode::VersionMismatch:
+      return "protocol version mismatch";
+    case ErrorCode::MaxUsers:
+      return "maximum concurrent users reached";
+  }
+  return "unknown error";
+}
+
+bool Decode(const void* data, size_t size, std::vector<Message>& out, std::string* error) {
+  auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (size > kMaxPayload) return fail("payload too large");
+  const char* p = static_cast<const char*>(data);
+  // Bounds what a hostile payload can make the decoder allocate.
+  const msgpack::unpack_limit limit(1024, 64, 4096, 4096, 4096, 6);
+  size_t off = 0;
+  try {
+    while (off < size) {
+      if (out.size() >= Limits::kMessagesPerDatagram * 8) return fail("too many messages");
+      msgpack::object_handle kh = msgpack::unpack(p, size, off, nullptr, nullptr, limit);
+      const msgpack::object& k = kh.get();
+      if (k.type != msgpack::type::POSITIVE_INTEGER || k.via.u64 >= std::variant_size_v<Message>)
+        return fail("unknown message kind");
+      size_t kind = static_cast<size_t>(k.via.u64);
+      if (off >= size) return fail("message kind without fields");
+      msgpack::object_handle bh = msgpack::unpack(p, size, off, nullptr, nullptr, limit);
+      if (bh.get().type != msgpack::type::ARRAY) return fail("message fields are not an array");
+      out.push_back(ConvertKind(kind, bh.get(), std::make_index_sequence<std::variant_size_v<Message>>{}));
+    }
+  } catch (const std::exception& e) {
+    return fail(std::string("malformed message: ") + e.what());
+  }
+  return true;
+}
+
+std::string Validate(const Message& m) {
+  return std::visit(
+      [](const auto& x) -> std::string {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Hello>) {
+          if (!NameOk(x.gameVersion, Limits::kGameVersion)) return "bad game version";
+          if (!NameOk(x.nick, Limits::kNick, true)) return "bad nick name";
+        } else if constexpr (std::is_same_v<T, EnterRoom>) {
+          if (!NameOk(x.name, Limits::kRoomName)) return "bad room name";
+          if (x.maxPlayers < 0 || x.maxPlayers > Limits::kMaxPlayers) return "bad player limit";
+          if (x.mode > static_cast<uint8_t>(JoinMode::JoinOrCreate)) return "bad join mode";
+        } else if constexpr (std::is_same_v<T, SetNick>) {
+          if (!NameOk(x.nick, Limits::kNick, true)) return "bad nick name";
+        } else if constexpr (std::is_same_v<T, SetProps>) {
+          return CheckProps(x.props, Limits::kPropsPerWrite);
+        } else if constexpr (std::is_same_v<T, Spawn>) {
+          if (!NameOk(x.resource, Limits::kResourceName)) return "bad resource name";
+        } else if constexpr (std::is_same_v<T, DefineName>) {
+          if (!NameOk(x.name, Limits::kResourceName) || x.id == 0) return "bad remote-call name";
+        } else if constexpr (std::is_same_v<T, Call>) {
+          if (x.args.size() > Limits::kArgs) return "too many arguments";
+          if (x.target > static_cast<uint8_t>(Target::OthersBuffered)) return "bad target";
+        } else if constexpr (std::is_same_v<T, Stream>) {
+          if (x.values.size() > Limits::kStreamValues) return "too many stream values";
+        } else if constexpr (std::is_same_v<T, SetScene>) {
+          if (!NameOk(x.name, Limits::kResourceName)) return "bad scene name";
+        } else if constexpr (std::is_same_v<T, PropsChanged>) {
+          return CheckProps(x.props, Limits::kPropsPerPlayer);
+        } else if constexpr (std::is_same_v<T, Spawned>) {
+          if (!NameOk(x.resource, Limits::kResourceName)) return "bad resource name";
+        } else if constexpr (std::is_same_v<T, SceneChanged>) {
+          if (!NameOk(x.name, Limits::kResourceName, true)) return "bad scene name";
+        }
+        return {};
+      },
+      m);
+}
+
+}  // namespace bv::net

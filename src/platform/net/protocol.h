@@ -1,0 +1,324 @@
+// The wire protocol between the game and the room server.
+//
+// A datagram's payload is a msgpack stream of messages, each written as two objects: the kind
+// (the index of the message type in `Message`) and the message's fields as an array. Every message
+// type below is described once by its struct and MSGPACK_DEFINE_ARRAY; nothing is packed by hand.
+// Channel 0 is reliable and ordered, channel 1 (state streams) unreliable and sequenced.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <msgpack.hpp>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/net/value.h"
+
+namespace bv::net {
+
+// Raised whenever a message changes meaning; a server refuses clients of another version.
+constexpr uint32_t kProtocolVersion = 1;
+constexpr uint16_t kDefaultPort = 24170;
+constexpr uint8_t kReliableChannel = 0;
+constexpr uint8_t kStreamChannel = 1;
+constexpr size_t kChannelCount = 2;
+
+// View ids: the owner's actor number in the high half, a per-owner counter in the low half.
+// Scene views (owned by the room's master client) use actor 0.
+constexpr uint32_t kViewsPerActor = 1u << 16;
+inline int32_t ViewOwnerActor(uint32_t viewId) { return static_cast<int32_t>(viewId / kViewsPerActor); }
+
+struct Limits {
+  static constexpr size_t kNick = 32;
+  static constexpr size_t kRoomName = 64;
+  static constexpr size_t kGameVersion = 32;
+  static constexpr size_t kResourceName = 64;  // templates, scenes, remote-call names
+  static constexpr size_t kPropKey = 32;
+  static constexpr size_t kPropsPerWrite = 16;
+  static constexpr size_t kPropsPerPlayer = 32;
+  static constexpr size_t kArgs = 16;
+  static constexpr size_t kStreamValues = 32;
+  static constexpr size_t kNamesPerPeer = 512;
+  static constexpr size_t kClientDatagram = 8 * 1024;  // what a client may send in one packet
+  static constexpr int32_t kMaxPlayers = 16;
+  static constexpr size_t kMessagesPerDatagram = 256;
+};
+
+using Properties = std::map<std::string, NetValue>;
+
+enum class JoinMode : uint8_t { Create = 0, Join = 1, JoinOrCreate = 2 };
+enum class Target : uint8_t { All = 0, AllBuffered = 1, AllViaServer = 2, Others = 3, OthersBuffered = 4 };
+enum class Op : uint8_t { Hello = 0, JoinLobby, CreateRoom, JoinRoom, JoinOrCreateRoom, LeaveRoom, Other };
+enum class ErrorCode : uint8_t {
+  None = 0,
+  RoomFull,
+  RoomClosed,
+  RoomMissing,
+  NameTaken,
+  BadName,
+  TooManyRooms,
+  AlreadyInRoom,
+  NotAllowed,
+  VersionMismatch,
+  MaxUsers,
+};
+const char* ErrorText(ErrorCode code);
+
+struct PlayerEntry {
+  int32_t actor = 0;
+  std::string nick;
+  Properties props;
+  MSGPACK_DEFINE_ARRAY(actor, nick, props);
+};
+struct RoomEntry {
+  std::string name;
+  int32_t players = 0;
+  int32_t maxPlayers = 0;
+  bool open = true;
+  MSGPACK_DEFINE_ARRAY(name, players, maxPlayers, open);
+};
+
+// ---- client to server ----
+struct Hello {
+  uint32_t protocol = kProtocolVersion;
+  std::string gameVersion;
+  std::string nick;
+  MSGPACK_DEFINE_ARRAY(protocol, gameVersion, nick);
+};
+struct JoinLobby {
+  bool join = true;  // false leaves it
+  MSGPACK_DEFINE_ARRAY(join);
+};
+struct EnterRoom {
+  std::string name;
+  int32_t maxPlayers = 0;
+  uint8_t mode = 0;  // JoinMode
+  MSGPACK_DEFINE_ARRAY(name, maxPlayers, mode);
+};
+struct LeaveRoom {
+  bool becomeInactive = false;
+  MSGPACK_DEFINE_ARRAY(becomeInactive);
+};
+struct SetNick {
+  std::string nick;
+  MSGPACK_DEFINE_ARRAY(nick);
+};
+struct SetRoomOpen {
+  bool open = true;
+  MSGPACK_DEFINE_ARRAY(open);
+};
+struct SetProps {
+  int32_t actor = 0;
+  Properties props;
+  MSGPACK_DEFINE_ARRAY(actor, props);
+};
+struct Spawn {
+  uint32_t viewId = 0;
+  std::string resource;
+  Vec3 position;
+  float rotation = 0;
+  MSGPACK_DEFINE_ARRAY(viewId, resource, position, rotation);
+};
+struct Despawn {
+  uint32_t viewId = 0;
+  MSGPACK_DEFINE_ARRAY(viewId);
+};
+struct DespawnPlayer {
+  int32_t actor = 0;
+  MSGPACK_DEFINE_ARRAY(actor);
+};
+// Both ways: a remote-call name and the short id that stands for it from now on on this link.
+struct DefineName {
+  uint32_t id = 0;
+  std::string name;
+  MSGPACK_DEFINE_ARRAY(id, name);
+};
+struct Call {
+  uint32_t viewId = 0;
+  uint32_t method = 0;
+  uint8_t target = 0;  // Target
+  std::vector<NetValue> args;
+  MSGPACK_DEFINE_ARRAY(viewId, method, target, args);
+};
+struct Stream {
+  uint32_t viewId = 0;
+  std::vector<NetValue> values;
+  MSGPACK_DEFINE_ARRAY(viewId, values);
+};
+struct SetScene {
+  std::string name;
+  MSGPACK_DEFINE_ARRAY(name);
+};
+struct StatsRequest {
+  uint8_t unused = 0;
+  MSGPACK_DEFINE_ARRAY(unused);
+};
+
+// ---- server to client (relayed messages carry the sender stamped by the server) ----
+struct Welcome {
+  uint32_t protocol = kProtocolVersion;
+  MSGPACK_DEFINE_ARRAY(protocol);
+};
+struct Refused {
+  uint8_t code = 0;  // ErrorCode
+  std::string text;
+  MSGPACK_DEFINE_ARRAY(code, text);
+};
+struct LobbyJoined {
+  bool joined = true;
+  MSGPACK_DEFINE_ARRAY(joined);
+};
+struct RoomList {
+  std::vector<RoomEntry> rooms;
+  MSGPACK_DEFINE_ARRAY(rooms);
+};
+struct LobbyStats {
+  int32_t playersOnline = 0;
+  int32_t rooms = 0;
+  MSGPACK_DEFINE_ARRAY(playersOnline, rooms);
+};
+struct RoomJoined {
+  std::string name;
+  int32_t maxPlayers = 0;
+  int32_t actor = 0;
+  int32_t master = 0;
+  bool created = false;
+  std::string scene;
+  std::vector<PlayerEntry> players;  // join order
+  MSGPACK_DEFINE_ARRAY(name, maxPlayers, actor, master, created, scene, players);
+};
+struct OpFailed {
+  uint8_t op = 0;    // Op
+  uint8_t code = 0;  // ErrorCode
+  MSGPACK_DEFINE_ARRAY(op, code);
+};
+struct RoomLeft {
+  uint8_t unused = 0;
+  MSGPACK_DEFINE_ARRAY(unused);
+};
+struct PlayerEntered {
+  PlayerEntry player;
+  MSGPACK_DEFINE_ARRAY(player);
+};
+struct PlayerLeft {
+  int32_t actor = 0;
+  bool inactive = false;
+  MSGPACK_DEFINE_ARRAY(actor, inactive);
+};
+struct MasterSwitched {
+  int32_t actor = 0;
+  MSGPACK_DEFINE_ARRAY(actor);
+};
+struct NickChanged {
+  int32_t actor = 0;
+  std::string nick;
+  MSGPACK_DEFINE_ARRAY(actor, nick);
+};
+struct PropsChanged {
+  int32_t sender = 0;
+  int32_t actor = 0;
+  Properties props;
+  MSGPACK_DEFINE_ARRAY(sender, actor, props);
+};
+struct Spawned {
+  int32_t owner = 0;
+  uint32_t viewId = 0;
+  std::string resource;
+  Vec3 position;
+  float rotation = 0;
+  MSGPACK_DEFINE_ARRAY(owner, viewId, resource, position, rotation);
+};
+struct Despawned {
+  int32_t sender = 0;
+  uint32_t viewId = 0;
+  MSGPACK_DEFINE_ARRAY(sender, viewId);
+};
+struct PlayerDespawned {
+  int32_t sender = 0;
+  int32_t actor = 0;
+  MSGPACK_DEFINE_ARRAY(sender, actor);
+};
+struct Called {
+  int32_t sender = 0;
+  uint32_t viewId = 0;
+  uint32_t method = 0;
+  std::vector<NetValue> args;
+  MSGPACK_DEFINE_ARRAY(sender, viewId, method, args);
+};
+struct Streamed {
+  int32_t sender = 0;
+  uint32_t viewId = 0;
+  std::vector<NetValue> values;
+  MSGPACK_DEFINE_ARRAY(sender, viewId, values);
+};
+struct SceneChanged {
+  std::string name;
+  MSGPACK_DEFINE_ARRAY(name);
+};
+struct Stats {
+  int32_t users = 0;
+  int32_t rooms = 0;
+  uint64_t messagesIn = 0, messagesOut = 0, bytesIn = 0, bytesOut = 0, datagramsIn = 0, datagramsOut = 0;
+  uint64_t busyMicros = 0, uptimeMicros = 0;
+  MSGPACK_DEFINE_ARRAY(users, rooms, messagesIn, messagesOut, bytesIn, bytesOut, datagramsIn, datagramsOut,
+                       busyMicros, uptimeMicros);
+};
+
+// The table of message kinds: a kind on the wire is the index of its type here. Append only.
+using Message = std::variant<Hello, JoinLobby, EnterRoom, LeaveRoom, SetNick, SetRoomOpen, SetProps, Spawn,
+                             Despawn, DespawnPlayer, DefineName, Call, Stream, SetScene, StatsRequest,
+                             Welcome, Refused, LobbyJoined, RoomList, LobbyStats, RoomJoined, OpFailed,
+                             RoomLeft, PlayerEntered, PlayerLeft, MasterSwitched, NickChanged, PropsChanged,
+                             Spawned, Despawned, PlayerDespawned, Called, Streamed, SceneChanged, Stats>;
+
+// Collects the messages of one flush into one payload.
+class Writer {
+ public:
+  Writer() : packer_(buffer_) {}
+  template <class M>
+  void Add(const M& m) {
+    packer_.pack(static_cast<uint32_t>(KindOf<M>()));
+    packer_.pack(m);
+    ++count_;
+  }
+  void Add(const Message& m) {
+    std::visit([this](const auto& x) { Add(x); }, m);
+  }
+  void Append(const Writer& o) {
+    buffer_.write(o.data(), o.size());
+    count_ += o.count();
+  }
+  const char* data() const { return buffer_.data(); }
+  size_t size() const { return buffer_.size(); }
+  size_t count() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  void Clear() {
+    buffer_.clear();
+    count_ = 0;
+  }
+
+  template <class M, size_t I = 0>
+  static constexpr size_t KindOf() {
+    static_assert(I < std::variant_size_v<Message>, "not a message type");
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Message>, M>)
+      return I;
+    else
+      return KindOf<M, I + 1>();
+  }
+
+ private:
+  msgpack::sbuffer buffer_;
+  msgpack::packer<msgpack::sbuffer> packer_;
+  size_t count_ = 0;
+};
+
+// Decodes one payload. Returns false (with the reason) on anything malformed, oversized or of an
+// unknown kind; `out` then holds the messages decoded before the fault, which callers discard.
+bool Decode(const void* data, size_t size, std::vector<Message>& out, std::string* error);
+
+// Checks the sizes and ranges that msgpack cannot know (names, counts, keys). Empty when fine.
+std::string Validate(const Message& m);
+
+}  // namespace bv::net

@@ -1,0 +1,124 @@
+#include "platform/net/view.h"
+
+#include "platform/net/client.h"
+
+namespace bv {
+namespace {
+
+std::string TypeList(const std::vector<NetValue>& args) {
+  std::string s;
+  for (auto& a : args) s += (s.empty() ? "" : ", ") + std::string(NetTypeName(a));
+  return "(" + s + ")";
+}
+
+}  // namespace
+
+void NetworkView::Awake() {
+  auto& net = NetworkClient::Of(engine());
+  if (sceneViewId > 0) {
+    if (static_cast<uint32_t>(sceneViewId) >= net::kViewsPerActor) {
+      engine().log().Write(LogLevel::Error, "NetworkView on '" + gameObject().Path() + "': sceneViewId " +
+                                                std::to_string(sceneViewId) +
+                                                " is out of range (1 to 65535)");
+      return;
+    }
+    Assign(static_cast<uint32_t>(sceneViewId), PlayerRef());
+    net.RegisterView(*this);
+  } else {
+    net.ClaimSpawn(*this);
+  }
+}
+
+void NetworkView::OnDestroy() { NetworkClient::Of(engine()).UnregisterView(*this); }
+
+void NetworkView::Assign(uint32_t viewId, PlayerRef owner) {
+  viewId_ = viewId;
+  owner_ = owner;
+}
+
+PlayerRef NetworkView::owner() const {
+  if (isSceneView()) return NetworkClient::Of(engine()).masterClient();
+  return owner_;
+}
+
+bool NetworkView::isMine() const {
+  auto& net = NetworkClient::Of(engine());
+  if (!net.online() || viewId_ == 0) return true;
+  if (isSceneView()) return net.isMasterClient();
+  return owner_ == net.localPlayer();
+}
+
+void NetworkView::SendRpc(std::string_view name, RpcTarget target, std::vector<NetValue> args) {
+  NetworkClient::Of(engine()).SendRpc(*this, name, target, std::move(args));
+}
+
+void NetworkView::AddStream(Behaviour* owner, std::function<void(StreamWriter&)> write,
+                            std::function<void(StreamReader&)> read) {
+  streams_.push_back(StreamPart{owner, std::move(write), std::move(read)});
+  forceSend_ = true;
+}
+
+bool NetworkView::Dispatch(std::string_view name, PlayerRef sender, const std::vector<NetValue>& args) {
+  auto& log = engine().log();
+  auto it = handlers_.find(name);
+  if (it == handlers_.end()) {
+    log.Write(LogLevel::Warning, "remote call '" + std::string(name) + "' from player " +
+                                     std::to_string(sender.actor) + " dropped: '" + gameObject().name +
+                                     "' does not accept it");
+    return false;
+  }
+  bool ran = false;
+  for (auto& h : it->second) {
+    if (!h.owner) continue;
+    bool typesOk = args.size() == h.types.size();
+    for (size_t i = 0; typesOk && i < args.size(); ++i) typesOk = args[i].index() == h.types[i];
+    if (!typesOk) {
+      log.Write(LogLevel::Warning, "remote call '" + std::string(name) + "' from player " +
+                                       std::to_string(sender.actor) + " dropped: arguments " +
+                                       TypeList(args) + " do not match what '" + gameObject().name +
+                                       "' accepts");
+      continue;
+    }
+    if (h.senderArg >= 0) {
+      auto* named = static_cast<size_t>(h.senderArg) < args.size()
+                        ? std::get_if<PlayerRef>(&args[h.senderArg])
+                        : nullptr;
+      if (!named || *named != sender) {
+        log.Write(LogLevel::Warning, "remote call '" + std::string(name) + "' dropped: it names player " +
+                                         std::to_string(named ? named->actor : 0) +
+                                         " but was sent by player " + std::to_string(sender.actor));
+        continue;
+      }
+    }
+    PlayerRef outer = rpcSender_;
+    rpcSender_ = sender;
+    h.call(args);
+    rpcSender_ = outer;
+    ran = true;
+  }
+  return ran;
+}
+
+bool NetworkView::WriteStream(std::vector<NetValue>& out) {
+  StreamWriter w;
+  for (auto& p : streams_)
+    if (p.owner && p.write) p.write(w);
+  if (!forceSend_ && w.values() == lastSent_) return false;
+  forceSend_ = false;
+  lastSent_ = w.values();
+  out = std::move(w.values());
+  return true;
+}
+
+void NetworkView::ReadStream(const std::vector<NetValue>& values, PlayerRef sender) {
+  StreamReader r(values, sender);
+  try {
+    for (auto& p : streams_)
+      if (p.owner && p.read) p.read(r);
+  } catch (const StreamError& e) {
+    engine().log().Write(LogLevel::Warning,
+                         "state stream of '" + gameObject().name + "' aborted: " + e.what());
+  }
+}
+
+}  // namespace bv

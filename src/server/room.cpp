@@ -1,0 +1,140 @@
+#include "server/room.h"
+
+#include <algorithm>
+
+namespace bv::server {
+namespace {
+
+size_t ValueBytes(const NetValue& v) {
+  if (auto* s = std::get_if<std::string>(&v)) return s->size() + 4;
+  if (auto* l = std::get_if<std::vector<int32_t>>(&v)) return l->size() * 4 + 4;
+  if (auto* l2 = std::get_if<std::vector<Vec2>>(&v)) return l2->size() * 8 + 4;
+  return 12;
+}
+
+}  // namespace
+
+RoomPlayer* Room::Find(int32_t actor) {
+  for (auto& p : players_)
+    if (p.actor == actor) return &p;
+  return nullptr;
+}
+
+RoomPlayer& Room::Add(uint32_t session, std::string nick) {
+  RoomPlayer p;
+  p.actor = nextActor_++;
+  p.session = session;
+  p.nick = std::move(nick);
+  if (players_.empty()) master_ = p.actor;
+  players_.push_back(std::move(p));
+  return players_.back();
+}
+
+std::optional<int32_t> Room::Remove(int32_t actor) {
+  auto it = std::find_if(players_.begin(), players_.end(), [actor](auto& p) { return p.actor == actor; });
+  if (it == players_.end()) return std::nullopt;
+  players_.erase(it);
+  RemovePlayerObjects(actor);
+  for (auto c = cache_.begin(); c != cache_.end();) {
+    if (!c->isSpawn && c->sender == actor) {
+      calls_.erase({c->viewId, c->name});
+      c = cache_.erase(c);
+    } else {
+      ++c;
+    }
+  }
+  if (master_ != actor) return std::nullopt;
+  master_ = players_.empty() ? 0 : players_.front().actor;  // the earliest joiner left
+  return master_;
+}
+
+bool Room::MergeProps(int32_t actor, const net::Properties& props) {
+  RoomPlayer* p = Find(actor);
+  if (!p) return false;
+  net::Properties merged = p->props;
+  for (auto& [k, v] : props) {
+    if (std::holds_alternative<std::monostate>(v))
+      merged.erase(k);
+    else
+      merged[k] = v;
+  }
+  size_t bytes = 0;
+  for (auto& [k, v] : merged) bytes += k.size() + ValueBytes(v);
+  if (merged.size() > net::Limits::kPropsPerPlayer || bytes > kMaxPropBytesPerPlayer) return false;
+  p->props = std::move(merged);
+  return true;
+}
+
+std::optional<uint32_t> Room::NameId(const std::string& name) {
+  auto it = nameIds_.find(name);
+  if (it != nameIds_.end()) return it->second;
+  if (names_.size() >= kMaxNames) return std::nullopt;
+  names_.push_back(name);
+  auto id = static_cast<uint32_t>(names_.size());
+  nameIds_[name] = id;
+  return id;
+}
+
+int32_t Room::ObjectOwner(uint32_t viewId) const {
+  auto it = spawns_.find(viewId);
+  return it == spawns_.end() ? 0 : it->second->sender;
+}
+
+bool Room::AddSpawn(int32_t owner, uint32_t viewId, std::string resource, Vec3 pos, float rot) {
+  if (spawns_.count(viewId) || objectCount_[owner] >= kMaxObjectsPerPlayer ||
+      cache_.size() >= kMaxCacheEntries)
+    return false;
+  CacheEntry e;
+  e.isSpawn = true;
+  e.sender = owner;
+  e.viewId = viewId;
+  e.name = std::move(resource);
+  e.position = pos;
+  e.rotation = rot;
+  spawns_[viewId] = cache_.insert(cache_.end(), std::move(e));
+  ++objectCount_[owner];
+  return true;
+}
+
+void Room::DropCallsOf(uint32_t viewId) {
+  for (auto it = calls_.lower_bound({viewId, std::string()});
+       it != calls_.end() && it->first.first == viewId;) {
+    cache_.erase(it->second);
+    it = calls_.erase(it);
+  }
+}
+
+void Room::RemoveObject(uint32_t viewId) {
+  DropCallsOf(viewId);
+  auto it = spawns_.find(viewId);
+  if (it == spawns_.end()) return;
+  if (--objectCount_[it->second->sender] == 0) objectCount_.erase(it->second->sender);
+  cache_.erase(it->second);
+  spawns_.erase(it);
+}
+
+std::vector<uint32_t> Room::RemovePlayerObjects(int32_t actor) {
+  std::vector<uint32_t> ids;
+  for (auto& e : cache_)
+    if (e.isSpawn && e.sender == actor) ids.push_back(e.viewId);
+  for (uint32_t id : ids) RemoveObject(id);
+  return ids;
+}
+
+bool Room::Buffer(int32_t sender, uint32_t viewId, const std::string& method, std::vector<NetValue> args) {
+  Key key{viewId, method};
+  if (auto it = calls_.find(key); it != calls_.end()) {
+    cache_.erase(it->second);
+    calls_.erase(it);
+  }
+  if (cache_.size() >= kMaxCacheEntries) return false;
+  CacheEntry e;
+  e.sender = sender;
+  e.viewId = viewId;
+  e.name = method;
+  e.args = std::move(args);
+  calls_[key] = cache_.insert(cache_.end(), std::move(e));
+  return true;
+}
+
+}  // namespace bv::server

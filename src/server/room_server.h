@@ -1,0 +1,115 @@
+// The room server on ENet: connections (with a game version each), the default lobby, rooms and
+// the relay of everything players send each other. Single-threaded: Poll runs on one thread.
+#pragma once
+
+#include <spdlog/logger.h>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/protocol.h"
+#include "server/room.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace bv::server {
+
+struct ServerConfig {
+  std::string bind = "0.0.0.0";
+  uint16_t port = net::kDefaultPort;  // 0: any free port (see RoomServer::port)
+  int maxUsers = 2500;
+  int maxRooms = 1000;
+  uint16_t httpPort = 0;  // web endpoints come later; 0 is off
+  std::string logLevel = "info";
+  int messagesPerSecond = 2000;   // per client; a client above it is disconnected
+  double lobbyPushSeconds = 0.5;  // room lists and counts go to lobby clients at most this often
+};
+
+class RoomServer {
+ public:
+  explicit RoomServer(ServerConfig config, std::shared_ptr<spdlog::logger> log = nullptr);
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  // Binds the socket. False (with the reason) when the address is taken or bad.
+  bool Start(std::string* error);
+  // Waits up to timeoutMs for traffic, handles everything that arrived and sends the replies.
+  void Poll(int timeoutMs);
+  // Polls until stop becomes true.
+  void Run(const std::atomic<bool>& stop);
+  uint16_t port() const { return port_; }
+  net::Stats stats() const;
+  spdlog::logger& log() { return *log_; }
+
+  // Feeds one payload as if a welcomed client had sent it (the fuzzer drives the decoder with it).
+  void HandlePayloadForTest(const void* data, size_t size);
+
+ private:
+  struct Session {
+    uint32_t id = 0;
+    ENetPeer* peer = nullptr;
+    std::string address;
+    bool welcomed = false;
+    std::string version, nick;
+    bool wantsLobby = false;
+    Room* room = nullptr;
+    int32_t actor = 0;
+    std::unordered_map<uint32_t, std::string> names;  // the client's ids of remote-call names
+    std::vector<bool> known;                          // room name ids this client was told
+    net::Writer reliable, stream;
+    double tokens = 0;
+    std::chrono::steady_clock::time_point refill;
+  };
+  using RoomKey = std::pair<std::string, std::string>;  // game version, room name
+
+  void OnConnect(ENetPeer* peer);
+  void OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel);
+  void Handle(Session& s, net::Message& m);
+  void Drop(Session& s, const std::string& reason);
+  void Forget(Session& s, const char* why);
+
+  void OnHello(Session& s, net::Hello& m);
+  void OnEnterRoom(Session& s, net::EnterRoom& m);
+  void JoinInto(Session& s, Room& room, bool created);
+  void LeaveCurrentRoom(Session& s);
+  void OnCall(Session& s, net::Call& m);
+  void OnDespawn(Session& s, uint32_t viewId);
+
+  template <class M>
+  void Send(Session& s, const M& m);
+  template <class M>
+  void Broadcast(Room& room, const M& m, int32_t except = 0);
+  void SendStream(Session& s, const net::Streamed& m);
+  void SendCall(Session& s, Room& room, int32_t sender, uint32_t viewId, const std::string& method,
+                const std::vector<NetValue>& args);
+  Session* SessionOf(const RoomPlayer& p);
+  void Flush();
+  void FlushSession(Session& s);
+  void PushLobby(bool force);
+  void SendLobbyState(Session& s);
+  int UsersOf(const std::string& version) const;
+
+  ServerConfig config_;
+  std::shared_ptr<spdlog::logger> log_;
+  ENetHost* host_ = nullptr;
+  uint16_t port_ = 0;
+  uint32_t nextSession_ = 1;
+  std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;
+  std::set<uint32_t> dirty_;
+  std::map<RoomKey, std::unique_ptr<Room>> rooms_;
+  std::set<std::string> lobbyDirty_;
+  std::chrono::steady_clock::time_point lastLobbyPush_, started_;
+  int welcomed_ = 0;
+  mutable net::Stats stats_;
+  uint64_t busyMicros_ = 0;
+};
+
+}  // namespace bv::server

@@ -1,0 +1,255 @@
+// A real room server on loopback (its own thread, a port the OS picks) and several engines, one
+// per client, in one test process.
+#pragma once
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_registry.h"
+#include "platform/net/client.h"
+#include "platform/net/net_behaviour.h"
+#include "server/room_server.h"
+
+namespace bv::test {
+
+// Records the room events it hears.
+class EventLog : public NetBehaviour {
+  BV_BEHAVIOUR(EventLog)
+ public:
+  std::vector<std::string> events;
+  bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+  void OnConnectedToMaster() override { events.push_back("Connected"); }
+  void OnJoinedLobby() override { events.push_back("JoinedLobby"); }
+  void OnCreatedRoom() override { events.push_back("Created"); }
+  void OnJoinedRoom() override { events.push_back("Joined"); }
+  void OnCreateRoomFailed(net::ErrorCode c, const std::string&) override {
+    events.push_back("CreateFailed:" + std::to_string(static_cast<int>(c)));
+  }
+  void OnJoinRoomFailed(net::ErrorCode c, const std::string&) override {
+    events.push_back("JoinFailed:" + std::to_string(static_cast<int>(c)));
+  }
+  void OnLeftRoom() override { events.push_back("Left"); }
+  void OnPlayerEnteredRoom(const NetPlayer& p) override {
+    events.push_back("Entered:" + std::to_string(p.ref.actor));
+  }
+  void OnPlayerLeftRoom(const NetPlayer& p) override {
+    events.push_back("PlayerLeft:" + std::to_string(p.ref.actor));
+  }
+  void OnMasterClientSwitched(PlayerRef p) override { events.push_back("Master:" + std::to_string(p.actor)); }
+  void OnPlayerPropertiesUpdate(PlayerRef p, const net::Properties&) override {
+    events.push_back("Props:" + std::to_string(p.actor));
+  }
+  void OnConnectionFailed(DisconnectCause c) override {
+    events.push_back(std::string("Failed:") + DisconnectCauseName(c));
+  }
+  void OnDisconnected(DisconnectCause c) override {
+    events.push_back(std::string("Disconnected:") + DisconnectCauseName(c));
+  }
+  void OnMaxUsersReached() override { events.push_back("MaxUsers"); }
+};
+
+// The networked test object: remote calls of a few argument types and a two-value stream.
+class Fighter : public Behaviour {
+  BV_BEHAVIOUR(Fighter)
+ public:
+  std::vector<std::string> calls;  // "Name(arg) from N", in arrival order
+  int32_t health = 100;
+  std::string label;
+  std::vector<int32_t> healthSeen;
+  int sceneLoadsAtAwake = 0;
+  std::string sceneAtAwake;
+
+  void Awake() override {
+    sceneAtAwake = engine().sceneName();
+    auto* v = GetComponent<NetworkView>();
+    v->RegisterRpc("Count", this, &Fighter::Count);
+    v->RegisterRpc("SetupPlayerName", this, &Fighter::SetupPlayerName);
+    v->RegisterRpc("SpawnBullet1", this, &Fighter::SpawnBullet1, {.senderArg = 0});
+    v->RegisterRpc("Ping", this, &Fighter::Ping);
+    v->AddStream(
+        this,
+        [this](StreamWriter& w) {
+          w.Send(health);
+          w.Send(label);
+        },
+        [this](StreamReader& r) {
+          health = r.Receive<int>();
+          healthSeen.push_back(health);
+          label = r.Receive<std::string>();
+        });
+  }
+  NetworkView& view() { return *GetComponent<NetworkView>(); }
+  std::string From() { return " from " + std::to_string(view().rpcSender().actor); }
+  void Count(int n) { calls.push_back("Count(" + std::to_string(n) + ")" + From()); }
+  void SetupPlayerName(const std::string& s) { calls.push_back("SetupPlayerName(" + s + ")" + From()); }
+  void SpawnBullet1(PlayerRef p) {
+    calls.push_back("SpawnBullet1(" + std::to_string(p.actor) + ")" + From());
+  }
+  void Ping() { calls.push_back("Ping()" + From()); }
+};
+
+struct Client {
+  std::unique_ptr<Engine> engine;
+  EventLog* events = nullptr;
+  NetworkClient& net() { return NetworkClient::Of(*engine); }
+  Fighter* FighterOf(int actor) {
+    for (auto* f : engine->FindObjectsOfType<Fighter>())
+      if (f->view().owner().actor == actor) return f;
+    return nullptr;
+  }
+  size_t FighterCount() { return engine->FindObjectsOfType<Fighter>().size(); }
+};
+
+class NetTest : public ::testing::Test {
+ protected:
+  void StartServer(server::ServerConfig cfg = {}) {
+    cfg.bind = "127.0.0.1";
+    cfg.port = 0;
+    cfg.logLevel = "off";
+    server_ = std::make_unique<server::RoomServer>(cfg);
+    std::string err;
+    ASSERT_TRUE(server_->Start(&err)) << err;
+    thread_ = std::thread([this] { server_->Run(stop_); });
+  }
+  void TearDown() override {
+    clients_.clear();
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+  Client& AddClient(const std::string& nick, const std::string& version = "1.0", bool connect = true) {
+    auto c = std::make_unique<Client>();
+    EngineConfig cfg;
+    cfg.seed = 3;
+    cfg.echoLog = false;
+    c->engine = std::make_unique<Engine>(cfg);
+    EngineScope scope(*c->engine);
+    InstallNetwork(*c->engine);
+    c->engine->registry().Register<EventLog>();
+    c->engine->registry().Register<Fighter>();
+    auto& content = c->engine->content();
+    content.AddTemplate("TestFighter", {{"name", "TestFighter"},
+                                        {"components", {{{"type", "NetworkView"}}, {{"type", "Fighter"}}}}});
+    content.AddScene("Lobby", {{"objects", nlohmann::json::array()}});
+    content.AddScene("Arena", {{"objects", {{{"name", "Ground"}}}}});
+    c->engine->log().StartCapture();
+    c->engine->LoadSceneNow("Lobby");
+    GameObject& go = c->engine->CreateObject("events");
+    c->events = &go.AddComponent<EventLog>();
+    c->engine->DontDestroyOnLoad(&go);
+    auto& net = c->net();
+    net.settings().server = Address();
+    net.settings().connectTimeoutMs = 2000;
+    net.SetSendRate(120);
+    net.SetSerializationRate(60);
+    net.SetNickName(nick);
+    clients_.push_back(std::move(c));
+    Client& ref = *clients_.back();
+    if (connect) {
+      net.ConnectUsingSettings(version);
+      EXPECT_TRUE(PumpUntil([&ref] { return ref.events->Has("Connected"); })) << nick << " did not connect";
+    }
+    return ref;
+  }
+
+  // Runs a frame on every client until pred holds; bounded by frame count.
+  bool PumpUntil(const std::function<bool()>& pred, int maxFrames = 1500) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (pred()) return true;
+      Pump(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return pred();
+  }
+  void Pump(int frames) {
+    for (int i = 0; i < frames; ++i)
+      for (auto& c : clients_) c->engine->Frame(1.0f / 60);
+  }
+  // Lets in-flight traffic settle: a few rounds of frames with real time between them.
+  void Settle(int rounds = 30) {
+    for (int i = 0; i < rounds; ++i) {
+      Pump(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  bool JoinRoom(Client& c, const std::string& room, int maxPlayers = 5) {
+    c.net().JoinOrCreateRoom(room, {.maxPlayers = maxPlayers});
+    return PumpUntil([&c] { return c.net().inRoom(); });
+  }
+
+  std::unique_ptr<server::RoomServer> server_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<std::unique_ptr<Client>> clients_;
+};
+
+// Speaks the protocol directly, to send what a well-behaved client never would.
+class RawPeer {
+ public:
+  explicit RawPeer(const std::string& address) {
+    enet_initialize();
+    host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
+    enet_host_compress_with_range_coder(host_);
+    ENetAddress a{};
+    auto colon = address.rfind(':');
+    enet_address_set_host(&a, address.substr(0, colon).c_str());
+    a.port = static_cast<uint16_t>(std::stoi(address.substr(colon + 1)));
+    peer_ = enet_host_connect(host_, &a, net::kChannelCount, 0);
+  }
+  ~RawPeer() { enet_host_destroy(host_); }
+  bool WaitConnected() {
+    for (int i = 0; i < 200 && !connected_; ++i) Poll(10);
+    return connected_;
+  }
+  void SendBytes(const std::string& bytes, uint8_t channel = net::kReliableChannel) {
+    ENetPacket* p =
+        enet_packet_create(bytes.data(), bytes.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+    enet_peer_send(peer_, channel, p);
+    enet_host_flush(host_);
+  }
+  template <class... M>
+  void Send(const M&... m) {
+    net::Writer w;
+    (w.Add(m), ...);
+    bool stream = (std::is_same_v<M, net::Stream> || ...);
+    SendBytes(std::string(w.data(), w.size()), stream ? net::kStreamChannel : net::kReliableChannel);
+  }
+  void Poll(int ms) {
+    ENetEvent ev;
+    if (enet_host_service(host_, &ev, static_cast<enet_uint32>(ms)) <= 0) return;
+    do {
+      if (ev.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
+      if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected_ = true;
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        std::vector<net::Message> msgs;
+        net::Decode(ev.packet->data, ev.packet->dataLength, msgs, nullptr);
+        for (auto& m : msgs) received.push_back(std::move(m));
+        enet_packet_destroy(ev.packet);
+      }
+    } while (enet_host_service(host_, &ev, 0) > 0);
+  }
+  template <class M>
+  const M* Find() const {
+    for (auto& m : received)
+      if (auto* x = std::get_if<M>(&m)) return x;
+    return nullptr;
+  }
+  bool disconnected() const { return disconnected_; }
+  std::vector<net::Message> received;
+
+ private:
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool connected_ = false, disconnected_ = false;
+};
+
+}  // namespace bv::test
