@@ -1,5 +1,6 @@
 #include "match/match_registry.h"
 
+#include "match/game_manager.h"
 #include "match/menu_manager.h"
 #include "match/supply.h"
 #include "match/supply_manager.h"
@@ -8,6 +9,8 @@
 namespace bv {
 
 void RegisterMatch(Registry& registry) {
+  registry.Register<GameManager>();
+  registry.Register<showscore>();
   registry.Register<Supply>();
   registry.Register<SupplyManager>();
   registry.Register<MenuManager>();

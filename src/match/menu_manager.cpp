@@ -79,12 +79,11 @@ void MenuManager::Continue() {
   if (menuCanvas) menuCanvas->SetActive(false);
 }
 
-void MenuManager::ReturnToLoby() {
-  // wired to the room client below
-}
+void MenuManager::ReturnToLoby() { net().LeaveRoom(true); }
 
 void MenuManager::OnLeftRoom() {
-  if (loadFirstSceneWhenLeft) engine().LoadScene(0);
+  const auto& build = engine().content().buildScenes();
+  if (loadFirstSceneWhenLeft && !build.empty()) net().LoadLevel(build.front());
 }
 
 void MenuManager::QuitToDesktop() { engine().Quit(); }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "platform/core/engine.h"
+#include "platform/net/net_behaviour.h"
 #include "platform/ui/controls.h"
 
 namespace bv {
 
 inline constexpr const char* kPrefVolume = "volume";
 
-class MenuManager : public Behaviour {
+class MenuManager : public NetBehaviour {
   BV_BEHAVIOUR(MenuManager)
  public:
   Ref<GameObject> menuCanvas;
@@ -36,8 +37,7 @@ class MenuManager : public Behaviour {
   void UpdateSoundVolume();
   void ReturnToLoby();
   void QuitToDesktop();
-  // The room was left.
-  void OnLeftRoom();
+  void OnLeftRoom() override;
 
  private:
   void SetFace(const Ref<GameObject>& button, bool muted);

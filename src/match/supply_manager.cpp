@@ -16,6 +16,14 @@ void SupplyManager::Describe(Fields<SupplyManager>& f) {
       .Field("DropAmount", &SupplyManager::DropAmount);
 }
 
+void SupplyManager::Awake() {
+  if (NetworkView* v = view())
+    v->RegisterRpc("DropSupply", this, &SupplyManager::DropSupply);
+  else
+    engine().log().Write(LogLevel::Error,
+                         "SupplyManager on '" + gameObject().Path() + "' has no NetworkView");
+}
+
 void SupplyManager::Start() {
   SupplyDropPositions.clear();
   if (!SupplyDropParents) return;
@@ -23,7 +31,12 @@ void SupplyManager::Start() {
     SupplyDropPositions.push_back(child->position().xy());
 }
 
-void SupplyManager::Update() {}
+void SupplyManager::Update() {
+  NetworkView* v = view();
+  if (!v || !net().isMasterClient() || !TakeDueDrop(engine().time().time)) return;
+  v->Rpc("DropSupply", RpcTarget::AllViaServer, GetSupplyRandomDropPoints(DropAmount),
+         GetSupplyRandomIndex(DropAmount));
+}
 
 std::vector<Vec2> SupplyManager::GetSupplyRandomDropPoints(int dropAmount) {
   return PickDropPoints(SupplyDropPositions, dropAmount, engine().random());

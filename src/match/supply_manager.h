@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/net/net_behaviour.h"
 
 namespace bv {
 
-class SupplyManager : public Behaviour {
+class SupplyManager : public NetBehaviour {
   BV_BEHAVIOUR(SupplyManager)
  public:
   Ref<Transform> SupplyDropParents;
@@ -21,6 +22,7 @@ class SupplyManager : public Behaviour {
 
   static void Describe(Fields<SupplyManager>& f);
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   void Dump(DumpWriter& out) const override;

@@ -4,6 +4,7 @@
 
 #include "audio/audio_manager.h"
 #include "platform/core/dump.h"
+#include "platform/services/services.h"
 
 namespace bv {
 namespace {
@@ -67,7 +68,9 @@ void UIManager::Awake() {
 
 void UIManager::Start() { RequestInterstitial(); }
 
-void UIManager::OnDestroy() {}
+void UIManager::OnDestroy() {
+  if (interstitial) interstitial->Destroy();
+}
 
 Routine UIManager::OnPlayerDie() { return Countdown(Ref<UIManager>(this)); }
 
@@ -79,15 +82,23 @@ void UIManager::OnPlayerRespawn() {
     trap->SetActive(false);
     engine().Destroy(trap);
   }
-  // fighter respawn wired with the fighter
+  if (GameObject* fighter = engine().FindWithTag("LocalPlayer")) engine().SendMessage(*fighter, "Respawn");
   RequestInterstitial();
   if (respawnPanel) respawnPanel->SetActive(false);
   if (controlPanel) controlPanel->SetActive(true);
   Play("respawn");
 }
 
-void UIManager::RequestInterstitial() {}
-void UIManager::ShowInterstitial() {}
+void UIManager::RequestInterstitial() {
+  Services& services = Services::Of(engine());
+  // The previous one is let go, not destroyed.
+  interstitial = services.ads().CreateInterstitial(services.settings().ads.interstitialUnitId);
+  if (interstitial) interstitial->LoadAd(services.settings().MakeAdRequest());
+}
+
+void UIManager::ShowInterstitial() {
+  if (interstitial) interstitial->Show();
+}
 void UIManager::PlaySoundClick() { Play("click"); }
 void UIManager::PlaySoundShot() { Play("shot"); }
 void UIManager::PlaySoundwus() { Play("wus"); }

@@ -3,9 +3,11 @@
 // respawn button's action and three UI sound hooks. One per scene.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/services/ads.h"
 #include "platform/ui/controls.h"
 
 namespace bv {
@@ -18,7 +20,9 @@ class UIManager : public Behaviour {
   Ref<Button> respawnButton;
   Ref<Text> respawnText;
   int deadDuration = 10;
-  std::vector<Ref<GameObject>> kunais;  // the "Ranjau1" objects removed at the last respawn
+  std::vector<Ref<GameObject>> kunais;
+  std::shared_ptr<InterstitialAd> interstitial;  // the advertisement for the next death  // the "Ranjau1"
+                                                 // objects removed at the last respawn
 
   static void Describe(Fields<UIManager>& f);
   static UIManager* Instance();

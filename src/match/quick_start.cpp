@@ -1,0 +1,74 @@
+#include "match/quick_start.h"
+
+#include "audio/audio_manager.h"
+#include "lobby/lobby_rules.h"
+#include "progress/game_control.h"
+
+#ifndef BV_VERSION
+#define BV_VERSION "dev"
+#endif
+
+namespace bv {
+
+std::string StartQuickMatch(Engine& engine, const QuickStartOptions& options) {
+  if (options.level.empty() || !engine.content().HasScene(options.level))
+    return "'" + options.level + "' is not a level of this build";
+  if (options.room.empty()) return "a room name is needed (--room NAME)";
+  if (options.offline && !options.server.empty()) return "--server and --offline exclude each other";
+  EngineScope scope(engine);
+  // What the first scenes would have made: the progress record and the sound table.
+  if (!GameControl::control()) engine.Instantiate("GameControl");
+  if (!AudioManager::instance()) engine.Instantiate("AudioManager");
+  GameObject& go = engine.CreateObject("QuickStart");
+  engine.DontDestroyOnLoad(&go);
+  go.AddComponent<QuickStart>().options = options;
+  return "";
+}
+
+void QuickStart::Start() {
+  NetworkClient& n = net();
+  std::string nick = options.nick;
+  if (nick.empty()) nick = engine().prefs().GetString(lobby::kPrefPlayerName, "Player");
+  n.SetNickName(nick);
+  n.SetSendRate(lobby::kSendRate);
+  n.SetSerializationRate(lobby::kStreamSendRate);
+  n.SetAutomaticallySyncScene(true);
+  if (options.offline) {
+    n.SetOfflineMode(true);  // reports OnConnectedToMaster next frame
+    return;
+  }
+  n.settings().server = options.server;
+  if (!n.ConnectUsingSettings(BV_VERSION)) OnConnectedToMaster();
+}
+
+void QuickStart::Update() {
+  // Done once the level runs with its match manager.
+  if (joined_ && engine().sceneName() == options.level) engine().Destroy(&gameObject());
+}
+
+void QuickStart::OnConnectedToMaster() {
+  engine().log().Write(LogLevel::Info, "quick start: joining room '" + options.room + "'");
+  net().JoinOrCreateRoom(options.room, {.maxPlayers = lobby::kMaxPlayers});
+}
+
+void QuickStart::OnJoinedRoom() {
+  joined_ = true;
+  NetworkClient& n = net();
+  // The master picks the level; the others follow the room's scene.
+  if (n.isMasterClient() || n.offlineMode()) n.LoadLevel(options.level);
+}
+
+void QuickStart::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
+  engine().log().Write(LogLevel::Error, "quick start: cannot join '" + options.room + "': " + message);
+}
+
+void QuickStart::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
+  engine().log().Write(LogLevel::Error, "quick start: cannot create '" + options.room + "': " + message);
+}
+
+void QuickStart::OnConnectionFailed(DisconnectCause cause) {
+  engine().log().Write(LogLevel::Error,
+                       std::string("quick start: no connection (") + DisconnectCauseName(cause) + ")");
+}
+
+}  // namespace bv

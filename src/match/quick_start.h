@@ -1,0 +1,41 @@
+// The quick start into a match: connect (to a server, the built-in default or offline), join or
+// create the named room for at most five players, then load the level for everyone in it.
+//   brawlvane --level Level1 --room NAME [--name NICK] [--server HOST:PORT | --offline]
+#pragma once
+
+#include <string>
+
+#include "platform/net/net_behaviour.h"
+
+namespace bv {
+
+struct QuickStartOptions {
+  std::string level;
+  std::string room;
+  std::string nick;    // empty: the stored "playerName", else "Player"
+  std::string server;  // empty: the built-in default
+  bool offline = false;
+};
+
+// Checks the options and begins; the rest happens in the frames that follow. Returns "" or what is
+// wrong with the options.
+std::string StartQuickMatch(Engine& engine, const QuickStartOptions& options);
+
+// Drives the steps above from one kept object, which removes itself once the level is loaded.
+class QuickStart : public NetBehaviour {
+  BV_BEHAVIOUR(QuickStart)
+ public:
+  QuickStartOptions options;
+  void Start() override;
+  void Update() override;
+  void OnConnectedToMaster() override;
+  void OnJoinedRoom() override;
+  void OnJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
+  void OnCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
+  void OnConnectionFailed(DisconnectCause cause) override;
+
+ private:
+  bool joined_ = false;
+};
+
+}  // namespace bv

@@ -1,0 +1,166 @@
+// Several game engines (clients) in one process, optionally with a room server on loopback, and a
+// small level that holds the match managers. Loops are bounded by frames, never by the clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_registry.h"
+#include "platform/core/engine.h"
+#include "platform/net/client.h"
+#include "platform/ui/graphics.h"
+#include "server/embedded.h"
+
+namespace bv::test {
+
+class NetMatchTest : public ::testing::Test {
+ protected:
+  struct Client {
+    std::unique_ptr<Engine> engine;
+    NetworkClient& net() const { return NetworkClient::Of(*engine); }
+  };
+
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("bv_match_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+  }
+  void TearDown() override {
+    clients.clear();
+    server.reset();
+    std::filesystem::remove_all(root_);
+  }
+
+  void StartServer() {
+    std::string err;
+    for (uint16_t port = 25300 + (::getpid() % 400); !server && port < 25900; port += 7) {
+      server = server::StartEmbeddedServer(port, &err);
+      if (server) serverAddress = "127.0.0.1:" + std::to_string(port);
+    }
+    ASSERT_TRUE(server) << err;
+  }
+
+  Client& AddClient(const std::string& nick) {
+    EngineConfig cfg;
+    cfg.contentDir = BV_CONTENT_DIR;
+    cfg.dataDir = root_ / nick;
+    std::filesystem::create_directories(cfg.dataDir);
+    cfg.seed = static_cast<uint32_t>(11 + clients.size());
+    cfg.echoLog = false;
+    clients.push_back({std::make_unique<Engine>(cfg)});
+    Engine& e = *clients.back().engine;
+    EngineScope scope(e);
+    InstallGame(e);
+    e.log().StartCapture();
+    AddTestContent(e);
+    NetworkClient& n = NetworkClient::Of(e);
+    n.SetNickName(nick);
+    n.settings().server = serverAddress;
+    return clients.back();
+  }
+
+  // Frames on every client (1/60 s of game time each) until done() or maxFrames; a little real
+  // time passes between rounds so the server's thread can relay.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 600) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      for (auto& c : clients) c.engine->Frame(1.0f / 60);
+      if (server) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  void RunFrames(int n) {
+    RunUntil([] { return false; }, n);
+  }
+
+  // Online: connect, join "Arena" and load the level for everyone.
+  bool JoinLevel(Client& c, const std::string& scene = "MatchLevel") {
+    NetworkClient& n = c.net();
+    EngineScope scope(*c.engine);
+    if (!n.ConnectUsingSettings("test")) return false;
+    if (!RunUntil([&] { return n.state() == ClientState::ConnectedToMaster; })) return false;
+    n.SetAutomaticallySyncScene(true);
+    if (!n.JoinOrCreateRoom("Arena", {.maxPlayers = 5})) return false;
+    if (!RunUntil([&] { return n.inRoom(); })) return false;
+    if (n.isMasterClient()) n.LoadLevel(scene);
+    bool ok = RunUntil([&] { return c.engine->sceneName() == scene; });
+    RunFrames(2);  // the level's behaviours start
+    return ok;
+  }
+  bool JoinOffline(Client& c, const std::string& scene = "MatchLevel") {
+    NetworkClient& n = c.net();
+    EngineScope scope(*c.engine);
+    n.SetOfflineMode(true);
+    n.JoinOrCreateRoom("Arena", {.maxPlayers = 5});
+    if (!RunUntil([&] { return n.inRoom(); })) return false;
+    n.LoadLevel(scene);
+    bool ok = RunUntil([&] { return c.engine->sceneName() == scene; });
+    if (!ok)
+      for (auto& l : c.engine->log().Captured()) ADD_FAILURE() << l.text;
+    RunFrames(2);
+    return ok;
+  }
+
+  // A level with spawn points, drop points, texts and the managers; a stand-in "stickman".
+  static void AddTestContent(Engine& e) {
+    using J = nlohmann::json;
+    auto text = [](const char* name) {
+      return J{{"name", name}, {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}};
+    };
+    e.content().AddTemplate("stickman", {{"name", "stickman"}, {"tag", "Player"}});
+    e.content().AddTemplate(
+        "T_Crate",
+        {{"name", "Crate"}, {"tag", "Supply"}, {"components", {{{"type", "Supply"}, {"LifeTime", 100}}}}});
+    e.content().AddScene("MatchLevel",
+                         {{"objects",
+                           {{{"name", "SpawnPoints"},
+                             {"children",
+                              {{{"name", "S1"}, {"position", {-3, 1}}},
+                               {{"name", "S2"}, {"position", {4, 2}}},
+                               {{"name", "S3"}, {"position", {0, 5}}}}}},
+                            {{"name", "Drops"},
+                             {"children",
+                              {{{"name", "D1"}, {"position", {-6, 3}}},
+                               {{"name", "D2"}, {"position", {0, 3}}},
+                               {{"name", "D3"}, {"position", {6, 3}}},
+                               {{"name", "D4"}, {"position", {2, 8}}}}}},
+                            {{"name", "HUD"},
+                             {"components", {{{"type", "UICanvas"}}, {{"type", "RectTransform"}}}},
+                             {"children", {text("Board"), text("Room"), text("Score")}}},
+                            {{"name", "GameManager"},
+                             {"components",
+                              {{{"type", "GameManager"},
+                                {"SpawnPointsParents", {{"ref", "SpawnPoints"}}},
+                                {"initxt", {{"ref", "HUD/Board"}}}},
+                               {{"type", "showscore"},
+                                {"roomnama", {{"ref", "HUD/Room"}}},
+                                {"txtscore", {{"ref", "HUD/Score"}}}}}}},
+                            {{"name", "SupplyManager"},
+                             {"components",
+                              {{{"type", "NetworkView"}, {"sceneViewId", 1}},
+                               {{"type", "SupplyManager"},
+                                {"SupplyDropParents", {{"ref", "Drops"}}},
+                                {"SupplyList", {{{"template", "T_Crate"}}}},
+                                {"DropRate", 5},
+                                {"DropAmount", 3}}}}}}}});
+    if (!e.content().HasScene("Levels")) e.content().AddScene("Levels", {{"objects", J::array()}});
+  }
+
+  std::unique_ptr<net::EmbeddedServer> server;
+  std::string serverAddress;
+  std::deque<Client> clients;
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace bv::test
