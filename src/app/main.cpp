@@ -11,8 +11,10 @@
 #include "platform/headless/runner.h"
 #include "platform/render/render_system.h"
 #include "platform/render/text.h"
+#include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/services/services.h"
 #include "server/embedded.h"
 
 namespace {
@@ -25,6 +27,7 @@ int RunWindowed(bv::Engine& engine, bv::HeadlessRunner& runner, bool scripted, c
     std::fprintf(stderr, "brawlvane: cannot open a window (%s); try --headless\n", err.c_str());
     return 1;
   }
+  bv::Services::Of(engine).SetClipboard(bv::SdlClipboard());
   runner.SetScreenshotter([&window, &engine](const std::filesystem::path& p) {
     std::string e = window.Screenshot(p);
     if (!e.empty()) engine.log().Write(bv::LogLevel::Error, "screenshot: " + e);
