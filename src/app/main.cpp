@@ -11,6 +11,7 @@
 #include "platform/headless/runner.h"
 #include "platform/render/render_system.h"
 #include "platform/render/text.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   cfg.seed = seed;
   bv::Engine engine(cfg);
   bv::EngineScope scope(engine);
+  // Sound comes first, before anything can play: the device, or the silent mixer without one.
+  if (!headless) bv::InstallSdlAudio(engine);
   bv::InstallGame(engine);
   bv::server::InstallEmbeddedServer(engine);
   bv::SetTextRasterizer(engine, bv::CreateSdlText());

@@ -1,5 +1,7 @@
+#include "platform/render/render_system.h"
 #include "platform/services/house_ads.h"
 #include "platform/services/services.h"
+#include "platform/ui/presentation.h"
 #include "services_fixture.h"
 
 namespace bv::test {
@@ -174,6 +176,34 @@ TEST_F(ServicesTest, EscapeClosesTheHouseOverlayOnceAllowed) {
   engine->input().SetKey("Escape", false);
   Frames(1);
   EXPECT_FALSE(s.houseAds()->Overlay().visible);
+}
+
+}  // namespace
+}  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST_F(ServicesTest, OverlayIsDrawnOverTheFrame) {
+  InstallPresentation(*engine);
+  Services& s = Services::Of(*engine);
+  auto ad = s.ads().CreateInterstitial("unit");
+  ad->LoadAd(s.settings().MakeAdRequest());
+  Frames(1);
+  RenderSystem& rs = *RenderSystem::Of(*engine);
+  const Canvas& before = rs.DrawFrame();
+  OverlayLayout l = LayoutOverlay(static_cast<float>(before.width()), static_cast<float>(before.height()));
+  int bx = static_cast<int>(l.closeX + 4), by = static_cast<int>(l.closeY + l.closeH - 4);
+  Color plain = before.Pixel(bx, by);
+  ad->Show();
+  Color waiting = rs.DrawFrame().Pixel(bx, by);
+  EXPECT_NEAR(waiting.r, 0.35f, 0.02f);  // the close button, greyed while it cannot be pressed
+  EXPECT_NEAR(waiting.b, 0.40f, 0.02f);
+  EXPECT_FALSE(plain == waiting);
+  Frames(20);
+  Color ready = rs.DrawFrame().Pixel(bx, by);
+  EXPECT_GT(ready.r, 0.8f);
+  EXPECT_LT(ready.g, 0.3f);
 }
 
 }  // namespace
