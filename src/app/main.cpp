@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "game_registry.h"
+#include "match/quick_start.h"
 #include "platform/core/engine.h"
 #include "platform/headless/runner.h"
 #include "platform/render/render_system.h"
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
   app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
   std::string shotDir;
   app.add_option("--screenshot-dir", shotDir, "Where F12 writes screenshots (default: the data folder)");
+  bv::QuickStartOptions quick;
+  app.add_option("--level", quick.level, "Join a match in this level at once (needs --room)");
+  app.add_option("--room", quick.room, "The room --level joins or creates");
+  app.add_option("--name", quick.nick, "Player name for --level (default: the stored one)");
+  app.add_option("--server", quick.server, "Room server HOST:PORT for --level (default: the built-in one)");
+  app.add_flag("--offline", quick.offline, "Play --level offline");
   CLI11_PARSE(app, argc, argv);
 
   bv::EngineConfig cfg;
@@ -94,14 +101,19 @@ int main(int argc, char** argv) {
   bv::server::InstallEmbeddedServer(engine);
   bv::SetTextRasterizer(engine, bv::CreateSdlText());
 
-  if (scene.empty()) {
+  if (!quick.level.empty()) {
+    if (std::string err = bv::StartQuickMatch(engine, quick); !err.empty()) {
+      std::fprintf(stderr, "brawlvane: %s\n", err.c_str());
+      return 1;
+    }
+  } else if (scene.empty()) {
     if (engine.content().buildScenes().empty()) {
       std::fprintf(stderr, "brawlvane: no scenes in %s\n", contentDir.c_str());
       return 1;
     }
     scene = engine.content().buildScenes().front();
   }
-  if (!engine.LoadSceneNow(scene)) {
+  if (quick.level.empty() && !engine.LoadSceneNow(scene)) {
     std::fprintf(stderr, "brawlvane: cannot load scene '%s' (see the log above)\n", scene.c_str());
     return 1;
   }
