@@ -2,6 +2,8 @@
 
 #include "audio/audio_manager.h"
 #include "lobby/lobby_rules.h"
+#include "platform/anim/animator.h"
+#include "platform/net/client.h"
 #include "platform/physics/physics.h"
 #include "progress/game_control.h"
 
@@ -31,6 +33,18 @@ void scenechanger::sceneChanger() { engine().LoadScene(engine().sceneBuildIndex(
 Routine scenechanger::ayolah() {
   co_await WaitForSeconds{3};
   if (GameControl* record = GameControl::control()) record->Save();
+  // The match manager loads "Levels" once the room is left.
+  NetworkClient& net = NetworkClient::Of(engine());
+  net.DestroyPlayerObjects(net.localPlayer());
+  net.LeaveRoom(true);
+}
+
+void finishanim::Describe(Fields<finishanim>& f) { f.Field("anima", &finishanim::anima); }
+
+void finishanim::Start() { anima = gameObject().GetComponentInChildren<Animator>(); }
+
+void finishanim::OnTriggerEnter2D(Collider2D& other) {
+  if (anima && IsLocalFighter(other)) anima->SetTrigger("nyentuh");
 }
 
 void PindahLevel::Describe(Fields<PindahLevel>& f) {

@@ -8,6 +8,8 @@
 
 namespace bv {
 
+class Animator;
+
 // Reaching the finish of the highest open level opens the next one.
 inline bool FinishOpensNext(int playerLevel, int finishedLevel) { return playerLevel == finishedLevel; }
 
@@ -24,6 +26,18 @@ class scenechanger : public Behaviour {
   void sceneChanger();
   // Three seconds after the finish: save, remove this player's networked objects, leave the room.
   Routine ayolah();
+};
+
+// On a finish flag: plays "nyentuh" when the local fighter touches it.
+class finishanim : public Behaviour {
+  BV_BEHAVIOUR(finishanim)
+ public:
+  Ref<Animator> anima;  // the first animator on the flag or its children
+
+  static void Describe(Fields<finishanim>& f);
+
+  void Start() override;
+  void OnTriggerEnter2D(Collider2D& other) override;
 };
 
 // On a level-selection button: stores the level under "stickman" and opens the lobby.

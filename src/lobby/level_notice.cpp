@@ -1,6 +1,7 @@
 #include "lobby/level_notice.h"
 
 #include "lobby/lobby_rules.h"
+#include "platform/net/client.h"
 #include "platform/ui/controls.h"
 #include "progress/game_control.h"
 
@@ -20,7 +21,7 @@ void ceklevelbrapa::Start() {
   if (panelutama) panelutama->SetActive(!tooLow);
 }
 
-void ceklevelbrapa::leaveroom() {}
+void ceklevelbrapa::leaveroom() { NetworkClient::Of(engine()).LeaveRoom(true); }
 
 void masihbelum::Describe(Fields<masihbelum>& f) {
   f.Field("inilah", &masihbelum::inilah).Field("field", &masihbelum::field);

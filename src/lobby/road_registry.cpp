@@ -5,7 +5,9 @@
 #include "frontend/splash_screen.h"
 #include "level/level_flow.h"
 #include "level/level_flow_panel.h"
+#include "lobby/connection_status.h"
 #include "lobby/level_notice.h"
+#include "lobby/lobby_controller.h"
 
 namespace bv {
 
@@ -14,10 +16,15 @@ void RegisterRoadIntoMatch(Registry& registry) {
   registry.Register<AnimateController>();
   registry.Register<scenechanger>();
   registry.Register<PindahLevel>();
+  registry.Register<finishanim>();
   registry.Register<HomeManager>();
   registry.Register<menupenyala>();
   registry.Register<ceklevelbrapa>();
   registry.Register<masihbelum>();
+  registry.Register<LobbyController>();
+  registry.Register<RoomToJoinController>();
+  registry.Register<ShowStatus>();
+  registry.Register<GameConnect>();
 }
 
 }  // namespace bv

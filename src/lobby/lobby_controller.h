@@ -1,0 +1,82 @@
+// The lobby screen: connects, keeps the player's name, takes the level chosen on the level-select
+// screen, lists the open rooms, creates or joins a room of at most five players named after the
+// level, offers an offline game, shows the connection status and the players online, and loads
+// the level for all players once a room is joined.
+#pragma once
+
+#include <string>
+
+#include "platform/net/net_behaviour.h"
+
+namespace bv {
+
+class Animator;
+class InputField;
+class Text;
+
+class LobbyController : public NetBehaviour {
+  BV_BEHAVIOUR(LobbyController)
+ public:
+  bool bConnectFailed = false;        // never reset
+  std::string LevelBrapa = "Level1";  // replaced by the stored choice
+  Ref<Transform> RoomListHolder;
+  Ref<InputField> playerNameInputField;
+  Ref<InputField> roomNameInputField;
+  Ref<Text> feedbackText;
+  int currentRoomListCount = 0;
+  std::string countPlayersOnline;
+  Ref<Text> playerTextcount;
+  Ref<Text> levelnyalah;
+  Ref<GameObject> buttonnya;
+  Ref<GameObject> panellobbylist;
+  Ref<GameObject> gamecontrolpanel;
+  Ref<Animator> anmt;
+  float rowSpacing = 8;  // canvas units between room-list rows
+
+  static void Describe(Fields<LobbyController>& f);
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  // Controls of the screen.
+  void SetPlayerName();
+  void UpdatePlayerName();
+  void selesaiTulis();
+  void CreateGameRoom();
+  void CreateOffline();
+  void apasih();
+  void RefreshOnlineCount();
+
+  Routine bikin();
+  Routine bunyikan();
+  Routine GetData();
+
+  void OnConnectedToMaster() override;
+  void OnJoinedLobby() override;
+  void OnJoinedRoom() override;
+  void OnCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
+  void OnJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
+  void OnCreatedRoom() override {}
+  void OnDisconnected(DisconnectCause cause) override;
+  void OnConnectionFailed(DisconnectCause cause) override;
+  void OnLobbyStatisticsUpdate() override { RefreshOnlineCount(); }
+
+ private:
+  void RebuildRoomList();
+  void ClearRoomList();
+  std::string PlayerNameText() const;
+};
+
+// One row of the room list; joins its room when pressed.
+class RoomToJoinController : public Behaviour {
+  BV_BEHAVIOUR(RoomToJoinController)
+ public:
+  std::string roomName;
+
+  static void Describe(Fields<RoomToJoinController>& f);
+
+  void JoinRoom();
+};
+
+}  // namespace bv

@@ -1,0 +1,21 @@
+// The online-counter page: a GET of "bingung/stickman.php" on the game's web host (a service
+// setting). The reply is not read, and an error ends the request silently.
+#pragma once
+
+#include <string>
+
+#include "platform/core/engine.h"
+
+namespace bv {
+
+std::string OnlinePageUrl(Engine& engine);
+
+// Sends the request and waits frame by frame until it is done or has failed.
+Routine GetOnlinePage(Behaviour& owner);
+
+// The version string clients of this build connect with; clients of other versions never meet.
+std::string ApplicationVersion(Engine& engine);
+// For tools and tests that play another build.
+void SetApplicationVersion(Engine& engine, std::string version);
+
+}  // namespace bv
