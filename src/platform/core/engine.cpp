@@ -33,6 +33,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 
 Engine::~Engine() {
   EngineScope scope(*this);
+  unloading_ = true;
   for (auto& go : objects_)
     if (go->inScene_ && !go->destroyPending_ && !go->transform().parent()) DestroyTree(*go, true);
   PurgeDead();
@@ -359,7 +360,9 @@ bool Engine::LoadSceneNow(std::string_view name) {
   std::vector<GameObject*> old;
   for (auto& go : objects_)
     if (go->inScene_ && !go->transform_.parent_ && !go->keepOnLoad_) old.push_back(go.get());
+  unloading_ = true;
   for (auto* g : old) DestroyTree(*g, true);
+  unloading_ = false;
   delayed_.clear();
   PurgeDead();
   sceneName_ = std::string(name);

@@ -164,6 +164,9 @@ class Engine {
   const std::string& sceneName() const { return sceneName_; }
   int sceneBuildIndex() const;
   uint64_t sceneLoadCount() const { return sceneLoads_; }
+  // True while the open scene is being torn down (a scene load or the engine's end), so OnDestroy
+  // hooks can skip leaving effects behind.
+  bool sceneUnloading() const { return unloading_; }
   // Grows whenever an object is parented, created, destroyed or given a behaviour, so systems can
   // cache what they found by walking the hierarchy.
   uint64_t hierarchyVersion() const { return hierarchyVersion_; }
@@ -238,6 +241,7 @@ class Engine {
   uint64_t sceneLoads_ = 0;
   uint64_t hierarchyVersion_ = 0;
   bool quit_ = false;
+  bool unloading_ = false;
 
   std::mutex postMutex_;
   std::vector<std::function<void()>> posted_;

@@ -129,6 +129,22 @@ class Fields {
     return *this;
   }
 
+  // A field reached through a function, for fields that are not plain members (elements of an
+  // array or a map member, named in a loop).
+  template <class M>
+  Fields& FieldRef(std::string name, std::function<M&(T&)> get) {
+    info_.fields.push_back(FieldInfo{
+        name,
+        [get, name](void* obj, const Json& j, LoadContext& ctx) {
+          ctx.PushKey(name);
+          bool ok = FieldCodec<M>::Read(j, get(*static_cast<T*>(obj)), ctx);
+          ctx.PopKey();
+          return ok;
+        },
+        [get](const void* obj) { return FieldCodec<M>::Write(get(*static_cast<T*>(const_cast<void*>(obj)))); }});
+    return *this;
+  }
+
   // An argument-less operation that buttons, animation events and data may call by name.
   template <class Base>
   Fields& Method(const char* name, void (Base::*fn)()) {

@@ -1,0 +1,62 @@
+// The firing routine: rope reel-in, charge, blink, then the skill buttons "F1".."F100" over the
+// skill table.
+#include <array>
+#include <string>
+
+#include "combat/skill_table.h"
+#include "player/player_controller.h"
+#include "progress/game_control.h"
+
+namespace bv {
+
+namespace {
+
+const std::array<std::string, kSkillCount>& SkillButtons() {
+  static const std::array<std::string, kSkillCount> names = [] {
+    std::array<std::string, kSkillCount> a;
+    for (int n = 1; n <= kSkillCount; ++n) a[static_cast<size_t>(n - 1)] = "F" + std::to_string(n);
+    return a;
+  }();
+  return names;
+}
+
+}  // namespace
+
+void PlayerController::UpdateFiring() {
+  if (joint && joint->distance > 0.7f) joint->distance -= step;
+  if (!canFire) return;
+  UpdateCharge();
+  UpdateBlink();
+  facingRight = transform().localScale().x == 1.0f;
+
+  const double t = engine().time().time;
+  const GameControl* gc = GameControl::control();
+  const Input& input = engine().input();
+  for (const SkillRow& row : kSkillRows) {
+    if (!input.GetButtonDown(SkillButtons()[static_cast<size_t>(row.number - 1)])) continue;
+    if (!(t > NextFire)) continue;
+    const bool unlocked = gc && gc->Skill(row.number);
+    const bool grounded = m_IsGrounded || (row.flags & kFiresInAir);
+    if (unlocked && CurrentBullets >= 1 && grounded) {
+      --CurrentBullets;
+      NextFire = t + FireRate;
+      SetTrigger(row.trigger);
+      if (!row.delayRoutine.empty())
+        if (const DelayRoutine* d = FindDelayRoutine(row.delayRoutine)) StartDelayRoutine(*d);
+      Send(row.spawnCall, RpcTarget::All, {LocalPlayer()});
+      Send("UpdateMagazine", RpcTarget::All);
+    } else if (unlocked && !chargebtnbool) {
+      NextFire = t + FireRate;
+      SetTrigger("kentut");
+      if (!(row.flags & kNoFallbackKnt)) StartDelayRoutine(*FindDelayRoutine("SpawnKnt"));
+      Send("SpawnKentut", RpcTarget::All, {LocalPlayer()});
+    } else if (!unlocked) {
+      NextFire = t + FireRate;
+      SetTrigger("kentuta");
+      if (row.flags & kLockedKnt) StartDelayRoutine(*FindDelayRoutine("SpawnKnt"));
+      Send("SpawnKentuta", RpcTarget::All, {LocalPlayer()});
+    }
+  }
+}
+
+}  // namespace bv

@@ -1,0 +1,82 @@
+#include "level/bullet.h"
+
+#include "level/homing_missile.h"
+#include "level/specialkentut.h"
+#include "platform/core/dump.h"
+#include "player/player_controller.h"
+
+namespace bv {
+
+void ProjectileBase::Dump(DumpWriter& out) const {
+  out.Set("owner", m_Owner.actor).Set("BulletDamage", BulletDamage);
+}
+
+void ProjectileBase::MirrorBy(float direction) {
+  Vec3 s = transform().localScale();
+  s.x *= direction;
+  transform().SetLocalScale(s);
+}
+
+void ProjectileBase::LeaveEffect() {
+  if (DestroyEffect.empty()) return;
+  engine().Instantiate(DestroyEffect, transform().position(), 0);
+}
+
+bool ProjectileBase::IsOtherPlayersFighter(const Collider2D& other) const {
+  const GameObject& go = other.gameObject();
+  if (!go.CompareTag("Player") && !go.CompareTag("LocalPlayer")) return false;
+  const PlayerController* fighter = go.GetComponentInParent<PlayerController>();
+  return !fighter || fighter->m_Player != m_Owner;
+}
+
+void Bullet::Initialize(float direction, PlayerRef bulletOwner) {
+  MirrorBy(direction);
+  m_Owner = bulletOwner;
+}
+
+void Bullet::OnTriggerEnter2D(Collider2D& other) {
+  if (IsOtherPlayersFighter(other)) LeaveEffect();
+}
+
+void LaunchedProjectile::Awake() {
+  m_Body = GetComponent<Rigidbody2D>();
+  m_Colider = GetComponent<Collider2D>();
+}
+
+void LaunchedProjectile::Initialize(float direction, PlayerRef bulletOwner) {
+  MirrorBy(direction);
+  if (m_Body) m_Body->SetVelocity({BulletSpeed * direction, 0});
+  m_Owner = bulletOwner;
+  engine().Destroy(&gameObject(), LifeTime);
+}
+
+void LaunchedProjectile::OnTriggerEnter2D(Collider2D& other) {
+  if (EndsOnFighters() && IsOtherPlayersFighter(other)) engine().Destroy(&gameObject());
+}
+
+void LaunchedProjectile::OnCollisionEnter2D(const Collision2D& c) {
+  if (c.gameObject && EndsOnTag(c.gameObject->tag)) engine().Destroy(&gameObject());
+}
+
+void LaunchedProjectile::OnDestroy() {
+  // A scene being torn down leaves no effects behind in the next one.
+  if (!engine().sceneUnloading()) LeaveEffect();
+}
+
+bool LaunchedProjectile::IsSolidTag(std::string_view tag) {
+  return tag == "Wall" || tag == "Box" || tag == "Bullet" || tag == "Ground" || tag == "Platform" ||
+         tag == "MovingPlatform";
+}
+
+void RegisterProjectiles(Registry& registry) {
+  registry.Register<Bullet>();
+  registry.Register<BulletStatic>();
+  registry.Register<BulletStatic1>();
+  registry.Register<BulletStatic2>();
+  registry.Register<BulletNew>();
+  registry.Register<BulletCannon>();
+  registry.Register<homingMissile>();
+  registry.Register<specialkentut>();
+}
+
+}  // namespace bv

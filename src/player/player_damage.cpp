@@ -1,0 +1,215 @@
+// Contacts, damage, death, respawn, the magazine display and the hit, health and ammunition effects.
+#include "audio/audio_manager.h"
+#include "level/bullet.h"
+#include "match/game_manager.h"
+#include "match/supply.h"
+#include "match/ui_manager.h"
+#include "player/player_controller.h"
+#include "progress/game_control.h"
+
+namespace bv {
+
+namespace {
+
+// The projectile behaviour named by a damaging tag, or null.
+const ProjectileBase* ProjectileByTag(const GameObject& go) {
+  if (go.CompareTag("Bullet")) return go.GetComponent<Bullet>();
+  if (go.CompareTag("BulletStatic")) return go.GetComponent<BulletStatic>();
+  if (go.CompareTag("BulletStatic1")) return go.GetComponent<BulletStatic1>();
+  if (go.CompareTag("BulletStatic2")) return go.GetComponent<BulletStatic2>();
+  return nullptr;
+}
+
+}  // namespace
+
+void PlayerController::SetBarFill(const Ref<Image>& bar, float fill) {
+  if (bar) bar->fillAmount = fill;
+}
+
+void PlayerController::SetHealthFill(float fill) { SetBarFill(PlayerHealthBar, fill); }
+
+void PlayerController::ShowParticle(bool show) {
+  if (particlefield) particlefield->SetActive(show);
+}
+
+void PlayerController::SetCollidersEnabled(bool on) {
+  for (auto& c : myColliders)
+    if (c) c->SetEnabled(on);
+  if (m_FootColider) m_FootColider->SetEnabled(on);
+}
+
+bool PlayerController::FirstTouch(GameObject& projectile) {
+  std::erase_if(touching_, [](const Touch& t) { return !t.projectile; });
+  for (auto& t : touching_)
+    if (t.projectile.get() == &projectile) return ++t.colliders == 1;
+  touching_.push_back({&projectile, 1});
+  return true;
+}
+
+void PlayerController::OnTriggerExit2D(Collider2D& other) {
+  for (auto& t : touching_)
+    if (t.projectile.get() == &other.gameObject()) --t.colliders;
+  std::erase_if(touching_, [](const Touch& t) { return !t.projectile || t.colliders <= 0; });
+}
+
+void PlayerController::OnTriggerEnter2D(Collider2D& other) {
+  GameObject& go = other.gameObject();
+  const std::string& tag = go.tag;
+  if (const ProjectileBase* p = ProjectileByTag(go)) {
+    if (FirstTouch(go) && p->m_Owner != m_Player) {
+      SetTrigger("IsHurting");
+      TakeDamage(p->BulletDamage, p->m_Owner);
+    }
+  } else if (tag == "Ranjau") {
+    CurrentHealth = 0;
+    Send("Die", RpcTarget::All);
+  } else if (tag == "Ranjau1") {
+    TrapHit(1);
+  } else if (tag == "Ranjau5") {
+    TrapHit(5);
+  } else if (tag == "Ranjau10") {
+    TrapHit(10);
+  } else if (tag == "Finish") {
+    Hentikanini();
+    SetTrigger("Powero");
+    if (auto* am = AudioManager::instance()) am->PlaySound("wink");
+    GameControl* gc = GameControl::control();
+    Send("ApaSihWoy", RpcTarget::AllBuffered, {int32_t(gc ? gc->playerLevel : 0)});
+    Send("Keluarincahaya", RpcTarget::All);
+  }
+}
+
+void PlayerController::TrapHit(int32_t amount) {
+  CurrentHealth -= amount;
+  Send("GetDamageEffect", RpcTarget::All);
+  SetHealthFill(static_cast<float>(CurrentHealth) / static_cast<float>(MaxHealth));
+  checkifdeath();
+}
+
+void PlayerController::TakeDamage(int32_t damage, PlayerRef bulletOwner) {
+  CurrentHealth -= damage;
+  Send("GetDamageEffect", RpcTarget::All);
+  SetHealthFill(static_cast<float>(CurrentHealth) / static_cast<float>(MaxHealth));
+  if (CurrentHealth > 0) return;
+  // A copy that is already dead credits no second kill for the same death.
+  if (!isDead)
+    if (GameManager* gm = GameManager::Instance()) gm->AddKill(bulletOwner, 1);
+  checkifdeath();
+}
+
+void PlayerController::checkifdeath() {
+  if (CurrentHealth > 0) return;
+  SetTrigger("IsDead");
+  Send("Die", RpcTarget::All);
+  SetCollidersEnabled(false);
+  if (m_Renderer) m_Renderer->SetEnabled(false);
+}
+
+void PlayerController::Die() {
+  // Several clients may send "Die" for one death: one death per life.
+  if (isDead) return;
+  if (IsMine())
+    if (GameManager* gm = GameManager::Instance()) gm->AddDeath(LocalPlayer(), 1);
+  SetTrigger("IsDead");
+  StartRoutine(DoDie(), "DoDie");
+}
+
+Routine PlayerController::DoDie() {
+  SetCollidersEnabled(false);
+  isDead = true;
+  canFire = false;
+  canMove = false;
+  CurrentHealth = 0;
+  SetHealthFill(0);
+  if (m_Body) {
+    m_Body->SetVelocity({0, 0});
+    m_Body->SetKinematic(true);
+  }
+  if (m_Renderer) m_Renderer->SetEnabled(false);
+  BreakIt();
+  co_await WaitForSeconds{0.1f};
+  if (IsMine())
+    if (UIManager* ui = UIManager::Instance()) StartRoutine(ui->OnPlayerDie(), "OnPlayerDie");
+  SetBool("Live", false);
+  SetTrigger("IsDead");
+}
+
+void PlayerController::BreakIt() {
+  if (auto* am = AudioManager::instance()) am->PlaySound("daraha");
+  if (pointCollect.empty()) return;
+  GameObject* pieces = engine().Instantiate(pointCollect, transform().position(), 0);
+  if (!pieces) return;
+  for (Transform* c : pieces->transform().children())
+    if (auto* rb = c->gameObject().GetComponent<Rigidbody2D>())
+      rb->SetVelocity({engine().random().Range(-5.0f, 5.0f), 5});
+}
+
+void PlayerController::Respawn() {
+  SetBool("Live", true);
+  Send("DoRespawn", RpcTarget::AllBuffered);
+}
+
+void PlayerController::DoRespawn() {
+  Vec2 p = transform().position().xy();
+  if (GameManager* gm = GameManager::Instance()) p = gm->GetPlayerSpawnPoint();
+  transform().SetPosition({p.x, p.y, 0});
+  CurrentHealth = MaxHealth;
+  SetHealthFill(1);
+  CurrentBullets = MaxBullets;
+  Send("UpdateMagazine", RpcTarget::AllBuffered);
+  isDead = false;
+  canFire = true;
+  canMove = true;
+  if (m_Renderer) m_Renderer->SetEnabled(true);
+  SetCollidersEnabled(true);
+  if (m_Body) m_Body->SetKinematic(false);
+}
+
+void PlayerController::UpdateMagazine() {
+  if (!AmmoMagazie) return;
+  const int count = AmmoMagazie->childCount();
+  for (int i = 0; i < CurrentBullets && i < count; ++i)
+    AmmoMagazie->GetChild(i)->gameObject().SetActive(true);
+  for (int i = std::max(0, CurrentBullets); i < MaxBullets && i < count; ++i)
+    AmmoMagazie->GetChild(i)->gameObject().SetActive(false);
+}
+
+void PlayerController::OnCollisionEnter2D(const Collision2D& c) {
+  GameObject* other = c.gameObject;
+  if (!other) return;
+  if (other->CompareTag("Supply")) {
+    if (const Supply* s = other->GetComponent<Supply>()) {
+      if (s->type == SupplyType::Potion) {
+        CurrentHealth = std::min(MaxHealth, CurrentHealth + s->IncreaseAmount);
+        Send("GetHealthEffect", RpcTarget::All);
+        SetHealthFill(static_cast<float>(CurrentHealth) / static_cast<float>(MaxHealth));
+      } else if (s->type == SupplyType::Ammo) {
+        CurrentBullets = std::min(MaxBullets, CurrentBullets + s->IncreaseAmount);
+        Send("GetAmmoEffect", RpcTarget::All);
+        Send("UpdateMagazine", RpcTarget::AllBuffered);
+      }
+    }
+  }
+  if (other->CompareTag("Collect")) {
+    engine().Destroy(other);
+    return;
+  }
+  if (other->CompareTag("MovingPlatform")) transform().SetParent(&other->transform());
+}
+
+void PlayerController::OnCollisionExit2D(const Collision2D& c) {
+  if (c.gameObject && c.gameObject->CompareTag("MovingPlatform")) transform().SetParent(nullptr);
+}
+
+Routine PlayerController::PlayEffect(TemplateRef effect) {
+  if (effect.empty()) co_return;
+  Ref<GameObject> copy = engine().Instantiate(effect, transform().position(), 0, &transform());
+  co_await WaitForSeconds{1.0f};
+  if (copy) engine().Destroy(copy.get());
+}
+
+Routine PlayerController::GetDamageEffect() { return PlayEffect(PlayerHit); }
+Routine PlayerController::GetHealthEffect() { return PlayEffect(PlayerGetHealth); }
+Routine PlayerController::GetAmmoEffect() { return PlayEffect(PlayerGetAmmo); }
+
+}  // namespace bv
