@@ -1,7 +1,10 @@
 #include "platform/render/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include "platform/render/blend.h"
 
 namespace bv {
 
@@ -48,18 +51,17 @@ void Canvas::VerticalGradient(Color top, Color bottom) {
   }
 }
 
-inline void Canvas::Blend(uint32_t& dst, uint32_t rgb, int a) {
-  uint32_t d = dst;
-  int dr = d & 255, dg = d >> 8 & 255, db = d >> 16 & 255;
-  int sr = rgb & 255, sg = rgb >> 8 & 255, sb = rgb >> 16 & 255;
-  dr += ((sr - dr) * a) >> 8;
-  dg += ((sg - dg) * a) >> 8;
-  db += ((sb - db) * a) >> 8;
-  dst = static_cast<uint32_t>(dr) | static_cast<uint32_t>(dg) << 8 | static_cast<uint32_t>(db) << 16 |
-        0xff000000u;
-}
-
 namespace {
+
+// floor and ceil of values well within the int range, without a call where SSE4.1 is not assumed.
+inline int FloorInt(float v) {
+  int i = static_cast<int>(v);
+  return i - (v < static_cast<float>(i));
+}
+inline int CeilInt(float v) {
+  int i = static_cast<int>(v);
+  return i + (v > static_cast<float>(i));
+}
 
 float SignedArea(const Contour& c) {
   float s = 0;
@@ -73,7 +75,29 @@ float SignedArea(const Contour& c) {
 
 // Adds the signed area that segment p0-p1 covers to each cell of the accumulation rows; a running
 // sum along a row then gives the coverage of every pixel. x must be within [0, w].
-void Accumulate(float* acc, int stride, int h, Vec2 p0, Vec2 p1, float sign) {
+// The accumulation rows and, per row, one bit for each block of cells that holds a value, so that the
+// fill pass walks only those cells and fills the runs between them at once.
+struct Cells {
+  float* acc;
+  uint64_t* marks;
+  int stride, words, h;
+  static constexpr int kBlockShift = 4;
+  static constexpr int kBlock = 1 << kBlockShift;
+
+  void Mark(uint64_t* m, int i) { m[i >> (kBlockShift + 6)] |= uint64_t{1} << (i >> kBlockShift & 63); }
+  void Mark(uint64_t* m, int i0, int i1) {
+    int b0 = i0 >> kBlockShift, b1 = i1 >> kBlockShift;
+    for (int wi = b0 >> 6; wi <= b1 >> 6; ++wi) {
+      uint64_t bits = ~uint64_t{0};
+      if (wi == b0 >> 6) bits &= ~uint64_t{0} << (b0 & 63);
+      if (wi == b1 >> 6) bits &= ~uint64_t{0} >> (63 - (b1 & 63));
+      m[wi] |= bits;
+    }
+  }
+};
+
+// x stays within [0, w] (up to rounding), so truncation is the floor.
+void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
   if (p0.y == p1.y) return;
   float dir = sign;
   if (p0.y > p1.y) {
@@ -81,23 +105,27 @@ void Accumulate(float* acc, int stride, int h, Vec2 p0, Vec2 p1, float sign) {
     dir = -dir;
   }
   float dxdy = (p1.x - p0.x) / (p1.y - p0.y);
-  int y0 = std::max(0, static_cast<int>(std::floor(p0.y)));
-  int y1 = std::min(h, static_cast<int>(std::ceil(p1.y)));
-  for (int y = y0; y < y1; ++y) {
+  int y0 = FloorInt(std::max(p0.y, 0.0f));
+  int y1 = CeilInt(std::min(p1.y, static_cast<float>(cells.h)));
+  if (y0 >= y1) return;
+  float* row = cells.acc + static_cast<size_t>(y0) * cells.stride;
+  uint64_t* m = cells.marks + static_cast<size_t>(y0) * cells.words;
+  for (int y = y0; y < y1; ++y, row += cells.stride, m += cells.words) {
     float ya = std::max(static_cast<float>(y), p0.y), yb = std::min(static_cast<float>(y + 1), p1.y);
     float dy = yb - ya;
     if (dy <= 0) continue;
     float xa = p0.x + (ya - p0.y) * dxdy, xb = p0.x + (yb - p0.y) * dxdy;
     float dd = dy * dir;
-    float* row = acc + static_cast<size_t>(y) * stride;
     float x0 = std::min(xa, xb), x1 = std::max(xa, xb);
-    int i0 = static_cast<int>(std::floor(x0));
-    int i1 = static_cast<int>(std::ceil(x1));
-    if (i1 <= i0 + 1) {
+    int i0 = static_cast<int>(std::max(x0, 0.0f));
+    if (x1 <= static_cast<float>(i0 + 1)) {
       float xm = 0.5f * (xa + xb) - i0;
       row[i0] += dd * (1 - xm);
       row[i0 + 1] += dd * xm;
+      cells.Mark(m, i0);
+      cells.Mark(m, i0 + 1);
     } else {
+      int i1 = CeilInt(x1);
       float s = 1 / (x1 - x0);
       float f0 = x0 - i0;
       float a0 = 0.5f * s * (1 - f0) * (1 - f0);
@@ -114,13 +142,14 @@ void Accumulate(float* acc, int stride, int h, Vec2 p0, Vec2 p1, float sign) {
         row[i1 - 1] += dd * (1 - a2 - am);
       }
       row[i1] += dd * am;
+      cells.Mark(m, i0, i1);
     }
   }
 }
 
 // Splits a segment where it crosses x = 0 and x = w and clamps the pieces into [0, w]: what lies
 // left of the area still counts in every pixel to its right.
-void AccumulateClipped(float* acc, int stride, int w, int h, Vec2 p, Vec2 q, float sign) {
+void AccumulateClipped(Cells& cells, int w, Vec2 p, Vec2 q, float sign) {
   float ts[4] = {0, 1, 1, 1};
   int n = 1;
   float dx = q.x - p.x;
@@ -139,66 +168,88 @@ void AccumulateClipped(float* acc, int stride, int w, int h, Vec2 p, Vec2 q, flo
     return v;
   };
   for (int i = 0; i + 1 < n; ++i)
-    if (ts[i + 1] > ts[i]) Accumulate(acc, stride, h, at(ts[i]), at(ts[i + 1]), sign);
+    if (ts[i + 1] > ts[i]) Accumulate(cells, at(ts[i]), at(ts[i + 1]), sign);
 }
 
 int SegmentsFor(float radiusPx) { return std::clamp(static_cast<int>(radiusPx * 1.2f) + 8, 10, 72); }
 
 }  // namespace
 
-void Canvas::Fill(const Contour& contour, Color c) { Fill(std::vector<Contour>{contour}, c); }
+void Canvas::Fill(const Contour& contour, Color c) { FillContours(&contour, 1, c); }
 
 void Canvas::Fill(const std::vector<Contour>& contours, Color c) {
+  FillContours(contours.data(), contours.size(), c);
+}
+
+void Canvas::FillContours(const Contour* contours, size_t count, Color c) {
   if (c.a <= 0.002f || width_ == 0 || height_ == 0) return;
   float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
-  for (auto& ct : contours)
-    for (auto& p : ct) {
+  for (size_t k = 0; k < count; ++k)
+    for (auto& p : contours[k]) {
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
       minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
       miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
     }
-  int bx0 = std::max(0, static_cast<int>(std::floor(minx)));
-  int by0 = std::max(0, static_cast<int>(std::floor(miny)));
-  int bx1 = std::min(width_, static_cast<int>(std::ceil(maxx)) + 1);
-  int by1 = std::min(height_, static_cast<int>(std::ceil(maxy)) + 1);
+  if (maxx < 0 || maxy < 0 || minx >= width_ || miny >= height_) return;
+  int bx0 = FloorInt(std::max(minx, 0.0f));
+  int by0 = FloorInt(std::max(miny, 0.0f));
+  int bx1 = std::min(width_, CeilInt(std::min(maxx, static_cast<float>(width_))) + 1);
+  int by1 = std::min(height_, CeilInt(std::min(maxy, static_cast<float>(height_))) + 1);
   if (bx1 <= bx0 || by1 <= by0) return;
+  // Geometry inside the area needs no clipping at its sides.
+  bool inside = minx >= static_cast<float>(bx0) && maxx <= static_cast<float>(bx1);
+  // Whole groups of four pixels where the canvas has them; the extra ones get no coverage.
+  bx1 = std::min(width_, bx0 + ((bx1 - bx0 + 3) & ~3));
   int w = bx1 - bx0, h = by1 - by0, stride = w + 2;
+  int words = ((stride + Cells::kBlock - 1) / Cells::kBlock + 63) / 64;
   size_t need = static_cast<size_t>(stride) * h;
   if (acc_.size() < need) acc_.resize(need, 0.0f);
+  size_t needMarks = static_cast<size_t>(words) * h;
+  if (marks_.size() < needMarks) marks_.resize(needMarks, 0);
+  Cells cells{acc_.data(), marks_.data(), stride, words, h};
   Vec2 off{static_cast<float>(bx0), static_cast<float>(by0)};
-  for (auto& ct : contours) {
+  for (size_t k = 0; k < count; ++k) {
+    const Contour& ct = contours[k];
     if (ct.size() < 3) continue;
     float sign = SignedArea(ct) < 0 ? -1.0f : 1.0f;
-    for (size_t i = 0, n = ct.size(); i < n; ++i)
-      AccumulateClipped(acc_.data(), stride, w, h, ct[i] - off, ct[(i + 1) % n] - off, sign);
+    for (size_t i = 0, n = ct.size(); i < n; ++i) {
+      Vec2 p = ct[i] - off, q = ct[i + 1 < n ? i + 1 : 0] - off;
+      if (inside)
+        Accumulate(cells, p, q, sign);
+      else
+        AccumulateClipped(cells, w, p, q, sign);
+    }
   }
-  uint32_t rgb = PackColor(c) & 0xffffffu;
-  uint32_t solid = rgb | 0xff000000u;
   float alpha = Clamp01(c.a);
-  bool opaque = alpha >= 0.999f;
+  CoverageStyle style{PackColor(c) & 0xffffffu, alpha, alpha >= 0.999f};
   for (int y = 0; y < h; ++y) {
+    uint64_t* m = marks_.data() + static_cast<size_t>(y) * words;
     float* row = acc_.data() + static_cast<size_t>(y) * stride;
     uint32_t* dst = pixels_.data() + static_cast<size_t>(y + by0) * width_ + bx0;
     float sum = 0;
-    for (int x = 0; x < w;) {
-      sum += row[x];
-      row[x] = 0;
-      float cov = std::min(1.0f, std::fabs(sum));
-      // Cells holding zero keep the coverage: inside and outside runs skip the running sum.
-      int end = x + 1;
-      while (end < w && row[end] == 0.0f) ++end;
-      if (cov < 0.004f) {
-        x = end;
-        continue;
+    int x = 0;  // pixels before x are done
+    for (int wi = 0; wi < words; ++wi) {
+      uint64_t bits = m[wi];
+      m[wi] = 0;
+      while (bits) {
+        // A run of marked blocks.
+        int first = std::countr_zero(bits);
+        int len = std::countr_one(bits >> first);
+        bits = len + first >= 64 ? 0 : bits & (~uint64_t{0} << (first + len));
+        int b0 = (wi * 64 + first) * Cells::kBlock;
+        int b1 = std::min(b0 + len * Cells::kBlock, w);
+        // Cells between marked blocks hold nothing: the coverage stays the same over them.
+        if (int r = std::min(b0, w); r > x) {
+          BlendRun(dst + x, r - x, style.rgb, style.Weight(sum));
+          x = r;
+        }
+        if (b1 > b0) {
+          sum = BlendCells(dst + b0, row + b0, b1 - b0, sum, style);
+          x = b1;
+        }
       }
-      if (opaque && cov > 0.996f) {
-        std::fill(dst + x, dst + end, solid);
-      } else {
-        int a = static_cast<int>(cov * alpha * 256.0f);
-        for (int i = x; i < end; ++i) Blend(dst[i], rgb, a);
-      }
-      x = end;
     }
+    if (x < w) BlendRun(dst + x, w - x, style.rgb, style.Weight(sum));
     row[w] = row[w + 1] = 0;
   }
 }
@@ -206,13 +257,17 @@ void Canvas::Fill(const std::vector<Contour>& contours, Color c) {
 void Canvas::BlendMask(const AlphaMask& mask, int x, int y, Color c) {
   uint32_t rgb = PackColor(c) & 0xffffffu;
   float alpha = Clamp01(c.a);
-  if (alpha <= 0) return;
+  if (alpha <= 0 || mask.alpha.size() < static_cast<size_t>(mask.width) * mask.height) return;
   int a256 = static_cast<int>(alpha * 256.0f);
+  int mx0 = std::max(0, -x), mx1 = std::min(mask.width, width_ - x);
+  if (mx1 <= mx0) return;
+  if (weights_.size() < static_cast<size_t>(mx1 - mx0)) weights_.resize(static_cast<size_t>(mx1 - mx0));
+  uint16_t* wts = weights_.data();
   for (int my = std::max(0, -y); my < mask.height && y + my < height_; ++my) {
     const uint8_t* src = mask.alpha.data() + static_cast<size_t>(my) * mask.width;
-    uint32_t* dst = pixels_.data() + static_cast<size_t>(y + my) * width_;
-    for (int mx = std::max(0, -x); mx < mask.width && x + mx < width_; ++mx)
-      if (src[mx]) Blend(dst[x + mx], rgb, (src[mx] * a256) >> 8);
+    uint32_t* dst = pixels_.data() + static_cast<size_t>(y + my) * width_ + x;
+    for (int mx = mx0; mx < mx1; ++mx) wts[mx - mx0] = static_cast<uint16_t>((src[mx] * a256) >> 8);
+    BlendWeights(dst + mx0, wts, mx1 - mx0, rgb);
   }
 }
 

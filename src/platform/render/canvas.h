@@ -69,10 +69,13 @@ class Canvas {
   static void Stroke(std::vector<Contour>& out, const std::vector<Vec2>& points, float width, bool closed);
 
  private:
-  void Blend(uint32_t& dst, uint32_t rgb, int a256);
+  void FillContours(const Contour* contours, size_t count, Color c);
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
-  std::vector<float> acc_;  // scratch coverage accumulation
+  // Scratch of the fills: coverage accumulation, the blocks of it in use, weights of a run.
+  std::vector<float> acc_;
+  std::vector<uint64_t> marks_;
+  std::vector<uint16_t> weights_;
 };
 
 uint32_t PackColor(Color c);

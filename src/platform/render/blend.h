@@ -1,0 +1,28 @@
+// Blending a colour over runs of canvas pixels (bytes R, G, B, A) with 0..256 weights, where 256
+// replaces the pixel and 0 keeps it. Every channel becomes (d * (256 - a) + s * a) >> 8 and alpha
+// stays opaque; the runs are processed four pixels at a time where SSE2 is available.
+#pragma once
+
+#include <cstdint>
+
+namespace bv {
+
+// One weight for the whole run.
+void BlendRun(uint32_t* dst, int count, uint32_t rgb, int weight);
+// One weight per pixel.
+void BlendWeights(uint32_t* dst, const uint16_t* weights, int count, uint32_t rgb);
+
+// How a fill turns coverage (0..1) into weights: below 0.004 nothing, and an opaque colour over
+// almost full coverage replaces the pixel.
+struct CoverageStyle {
+  uint32_t rgb;
+  float alpha;
+  bool opaque;
+  int Weight(float sum) const;
+};
+
+// Walks count accumulated coverage cells: adds each to the running sum (returned), clears it and
+// blends the colour over the pixel by the coverage so far.
+float BlendCells(uint32_t* dst, float* cells, int count, float sum, const CoverageStyle& style);
+
+}  // namespace bv
