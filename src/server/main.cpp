@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "server/room_server.h"
+#include "server/web_counter.h"
 
 namespace {
 std::atomic<bool> g_stop{false};  // the one thing a signal handler may touch
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
   app.add_option("--rate-limit", cfg.messagesPerSecond, "Messages per second a client may send")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  app.add_option("--batch-ms", cfg.batchMs, "Longest a relay waits to share a datagram (0: none)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 50.0));
   CLI11_PARSE(app, argc, argv);
 
   std::signal(SIGINT, OnSignal);
@@ -39,6 +43,14 @@ int main(int argc, char** argv) {
   if (!server.Start(&err)) {
     std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
     return 1;
+  }
+  bv::server::WebCounter web;
+  if (cfg.httpPort != 0) {
+    if (!web.Start(cfg.bind, cfg.httpPort, &err)) {
+      std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
+      return 1;
+    }
+    server.log().info("web endpoint {} on HTTP port {}", bv::server::WebCounter::kPage, web.port());
   }
   server.Run(g_stop);
   server.log().info("stopping");

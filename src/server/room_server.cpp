@@ -76,7 +76,8 @@ bool RoomServer::Start(std::string* error) {
 }
 
 void RoomServer::Run(const std::atomic<bool>& stop) {
-  while (!stop.load()) Poll(5);
+  int wait = config_.batchMs > 0 ? std::max(1, static_cast<int>(config_.batchMs / 2)) : 5;
+  while (!stop.load()) Poll(wait);
 }
 
 void RoomServer::Poll(int timeoutMs) {
@@ -101,7 +102,7 @@ void RoomServer::Poll(int timeoutMs) {
       default:
         break;
     }
-    r = enet_host_service(host_, &ev, 0);
+    r = enet_host_check_events(host_, &ev);
   }
   PushLobby(false);
   Flush();
@@ -257,9 +258,23 @@ void RoomServer::FlushSession(Session& s) {
 }
 
 void RoomServer::Flush() {
-  for (uint32_t id : dirty_)
-    if (auto it = sessions_.find(id); it != sessions_.end()) FlushSession(*it->second);
-  dirty_.clear();
+  auto now = Clock::now();
+  auto window = std::chrono::microseconds(static_cast<int64_t>(config_.batchMs * 1000));
+  for (auto id = dirty_.begin(); id != dirty_.end();) {
+    auto it = sessions_.find(*id);
+    if (it == sessions_.end()) {
+      id = dirty_.erase(id);
+      continue;
+    }
+    Session& s = *it->second;
+    if (window.count() > 0 && now - s.lastFlush < window) {
+      ++id;
+      continue;
+    }
+    s.lastFlush = now;
+    FlushSession(s);
+    id = dirty_.erase(id);
+  }
   if (host_) enet_host_flush(host_);
 }
 

@@ -30,6 +30,9 @@ struct ServerConfig {
   std::string logLevel = "info";
   int messagesPerSecond = 2000;   // per client; a client above it is disconnected
   double lobbyPushSeconds = 0.5;  // room lists and counts go to lobby clients at most this often
+  // 0: relays leave at the end of each pass. Above 0: each client gets at most one datagram per
+  // this many milliseconds (fewer bytes, more latency).
+  double batchMs = 0;
 };
 
 class RoomServer {
@@ -66,7 +69,7 @@ class RoomServer {
     std::vector<bool> known;                          // room name ids this client was told
     net::Writer reliable, stream;
     double tokens = 0;
-    std::chrono::steady_clock::time_point refill;
+    std::chrono::steady_clock::time_point refill, lastFlush;
   };
   using RoomKey = std::pair<std::string, std::string>;  // game version, room name
 

@@ -321,7 +321,9 @@ void NetworkClient::OnLinkDown() {
 void NetworkClient::Service() {
   ENetEvent ev;
   bool down = false;
-  while (host_ && !down && enet_host_service(host_, &ev, 0) > 0) {
+  // One socket read per frame; the acknowledgements then leave with this frame's flush.
+  int r = enet_host_service(host_, &ev, 0);
+  for (; host_ && !down && r > 0; r = host_ ? enet_host_check_events(host_, &ev) : 0) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
         linkUp_ = true;

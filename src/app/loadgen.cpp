@@ -1,0 +1,355 @@
+// brawlvane-loadgen: rooms of five protocol-level clients that send the game's real traffic to a
+// room server, then one JSON line with what the server and the clients saw.
+//
+// Per client and frame (60 per second): the four calls an idle fighter sends every frame, a state
+// stream of the fighter's six values; once a second a skill spawn call; a property write per kill.
+// The stream's two integers carry the send time, so receivers measure the relay latency.
+#include <enet/enet.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/protocol.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace net = bv::net;
+constexpr int kPlayersPerRoom = 5;
+constexpr size_t kIpUdpHeader = 28;
+const char* const kIdleCalls[] = {"ChargeDuafalse", "StopChargeidle", "StopParticle", "CurrentBulletMore"};
+
+struct Options {
+  std::string server;
+  int rooms = 1, threads = 4;
+  double seconds = 10, killSeconds = 10, frameRate = 60;
+  int probeEvery = 20;  // one room in this many measures latency
+  bool idle = false;
+};
+
+struct Bot {
+  ENetHost* host = nullptr;  // one socket per client, like the game
+  ENetPeer* peer = nullptr;
+  int32_t actor = 0;
+  uint32_t view = 0;
+  bool joined = false;
+  std::vector<std::string> defined;
+  double phase = 0;
+  int64_t nextFrame = 0;
+  int frames = 0, kills = 0;
+};
+
+struct RoomRig {
+  std::vector<Bot> bots;
+  bool probe = false;  // reads all the time to time the relay; left out of the per-client bytes
+};
+
+int64_t Micros(Clock::time_point epoch) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch).count();
+}
+
+bool ParseAddress(const std::string& s, ENetAddress& a) {
+  auto colon = s.rfind(':');
+  std::string host = colon == std::string::npos ? s : s.substr(0, colon);
+  a.port =
+      colon == std::string::npos ? net::kDefaultPort : static_cast<uint16_t>(std::stoi(s.substr(colon + 1)));
+  return enet_address_set_host(&a, host.c_str()) == 0;
+}
+
+void SendWriter(ENetPeer* peer, net::Writer& w, uint8_t channel) {
+  if (w.empty()) return;
+  ENetPacket* p = enet_packet_create(w.data(), w.size(),
+                                     channel == net::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(peer, channel, p) != 0) enet_packet_destroy(p);
+  w.Clear();
+}
+
+uint32_t NameId(Bot& b, net::Writer& w, const std::string& name) {
+  auto it = std::find(b.defined.begin(), b.defined.end(), name);
+  if (it != b.defined.end()) return static_cast<uint32_t>(it - b.defined.begin() + 1);
+  b.defined.push_back(name);
+  auto id = static_cast<uint32_t>(b.defined.size());
+  w.Add(net::DefineName{id, name});
+  return id;
+}
+
+struct Shared {
+  Options opt;
+  Clock::time_point epoch;
+  std::atomic<int> joined{0};
+  std::atomic<bool> go{false}, stop{false};
+  std::atomic<uint64_t> upBytes{0}, downBytes{0};
+  std::atomic<int> measuredClients{0};
+};
+
+class Worker {
+ public:
+  Worker(Shared& sh, int firstRoom, int rooms) : sh_(sh), firstRoom_(firstRoom) { rigs_.resize(rooms); }
+
+  void Run() {
+    ENetAddress addr{};
+    ParseAddress(sh_.opt.server, addr);
+    std::mt19937 rng(static_cast<uint32_t>(firstRoom_ * 7919 + 1));
+    std::uniform_real_distribution<double> phase(0, 1);
+    for (size_t i = 0; i < rigs_.size(); ++i) {
+      auto& r = rigs_[i];
+      r.probe = (firstRoom_ + static_cast<int>(i)) % sh_.opt.probeEvery == 0;
+      r.bots.resize(kPlayersPerRoom);
+      for (auto& b : r.bots) {
+        b.host = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
+        enet_host_compress_with_range_coder(b.host);
+        b.peer = enet_host_connect(b.host, &addr, net::kChannelCount, 0);
+        b.peer->data = &b;
+        b.phase = phase(rng);
+      }
+    }
+    int64_t frameMicros = static_cast<int64_t>(1e6 / sh_.opt.frameRate);
+    bool started = false;
+    while (!sh_.stop) {
+      if (!started)
+        for (size_t i = 0; i < rigs_.size(); ++i)
+          for (auto& b : rigs_[i].bots) Service(b, static_cast<int>(i) + firstRoom_);
+      if (sh_.go && !started) {
+        started = true;
+        int64_t now = Micros(sh_.epoch);
+        for (auto& r : rigs_)
+          for (auto& b : r.bots) {
+            enet_host_flush(b.host);
+            b.host->totalSentData = b.host->totalReceivedData = b.host->totalSentPackets =
+                b.host->totalReceivedPackets = 0;
+            b.nextFrame = now + static_cast<int64_t>(b.phase * frameMicros);
+          }
+        latency_.clear();
+      }
+      if (started) {
+        for (size_t i = 0; i < rigs_.size(); ++i)
+          for (auto& b : rigs_[i].bots) {
+            int64_t now = Micros(sh_.epoch);
+            // A game client reads once a frame, just before it sends; probes read all the time.
+            bool due = b.joined && now >= b.nextFrame;
+            if (rigs_[i].probe || due) Service(b, static_cast<int>(i) + firstRoom_);
+            if (due) {
+              Frame(b, Micros(sh_.epoch));
+              b.nextFrame += frameMicros;
+              enet_host_flush(b.host);
+            }
+          }
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      std::this_thread::yield();
+    }
+    for (auto& r : rigs_)
+      for (auto& b : r.bots) {
+        if (!r.probe) {
+          sh_.upBytes += b.host->totalSentData + kIpUdpHeader * b.host->totalSentPackets;
+          sh_.downBytes += b.host->totalReceivedData + kIpUdpHeader * b.host->totalReceivedPackets;
+          ++sh_.measuredClients;
+        }
+        enet_host_destroy(b.host);
+      }
+  }
+
+  std::vector<uint32_t> latency_;
+
+ private:
+  void Service(Bot& bot, int roomIndex) {
+    ENetEvent ev;
+    for (int r = enet_host_service(bot.host, &ev, 0); r > 0; r = enet_host_check_events(bot.host, &ev)) {
+      auto* b = &bot;
+      if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+        net::Writer w;
+        w.Add(net::Hello{net::kProtocolVersion, "loadgen", "bot"});
+        w.Add(net::EnterRoom{"lg-" + std::to_string(roomIndex), kPlayersPerRoom,
+                             static_cast<uint8_t>(net::JoinMode::JoinOrCreate)});
+        SendWriter(ev.peer, w, net::kReliableChannel);
+      } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        std::vector<net::Message> msgs;
+        net::Decode(ev.packet->data, ev.packet->dataLength, msgs, nullptr);
+        int64_t now = Micros(sh_.epoch);
+        for (auto& m : msgs) {
+          if (auto* j = std::get_if<net::RoomJoined>(&m)) {
+            b->actor = j->actor;
+            b->view = static_cast<uint32_t>(j->actor) * net::kViewsPerActor + 1;
+            net::Writer w;
+            w.Add(net::Spawn{b->view, "stickman", {}, 0});
+            SendWriter(ev.peer, w, net::kReliableChannel);
+            b->joined = true;
+            ++sh_.joined;
+          } else if (auto* s = std::get_if<net::Streamed>(&m)) {
+            if (s->values.size() >= 3 && sh_.go) {
+              auto* lo = std::get_if<int32_t>(&s->values[1]);
+              auto* hi = std::get_if<int32_t>(&s->values[2]);
+              if (lo && hi) {
+                int64_t sent = (static_cast<int64_t>(*hi) << 31) | *lo;
+                latency_.push_back(static_cast<uint32_t>(std::max<int64_t>(0, now - sent)));
+              }
+            }
+          }
+        }
+        enet_packet_destroy(ev.packet);
+      }
+    }
+  }
+
+  void Frame(Bot& b, int64_t now) {
+    net::Writer rel, str;
+    for (const char* c : kIdleCalls) rel.Add(net::Call{b.view, NameId(b, rel, c), 0, {}});
+    if (!sh_.opt.idle) {
+      int perSecond = static_cast<int>(sh_.opt.frameRate);
+      if (b.frames % perSecond == 0)
+        rel.Add(
+            net::Call{b.view, NameId(b, rel, "SpawnBullet14"), 0, {bv::NetValue(bv::PlayerRef(b.actor))}});
+      if (b.frames > 0 && b.frames % static_cast<int>(sh_.opt.killSeconds * perSecond) == 0)
+        rel.Add(net::SetProps{b.actor, {{"Kills", bv::NetValue(++b.kills)}}});
+      bv::Vec3 one(1, 1, 1);
+      str.Add(net::Stream{
+          b.view,
+          {bv::NetValue(bv::PlayerRef(b.actor)), bv::NetValue(static_cast<int32_t>(now & 0x7fffffff)),
+           bv::NetValue(static_cast<int32_t>(now >> 31)), bv::NetValue(one), bv::NetValue(one),
+           bv::NetValue(one)}});
+    }
+    ++b.frames;
+    SendWriter(b.peer, rel, net::kReliableChannel);
+    SendWriter(b.peer, str, net::kStreamChannel);
+  }
+
+  Shared& sh_;
+  int firstRoom_;
+  std::vector<RoomRig> rigs_;
+};
+
+// A separate connection that asks the server for its counters.
+class StatsProbe {
+ public:
+  explicit StatsProbe(const std::string& server) {
+    host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
+    enet_host_compress_with_range_coder(host_);
+    ENetAddress a{};
+    ParseAddress(server, a);
+    peer_ = enet_host_connect(host_, &a, net::kChannelCount, 0);
+  }
+  ~StatsProbe() { enet_host_destroy(host_); }
+  bool Get(net::Stats& out, int timeoutMs = 3000) {
+    auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool asked = false;
+    while (Clock::now() < until) {
+      if (connected_ && !asked) {
+        net::Writer w;
+        if (!hello_) w.Add(net::Hello{net::kProtocolVersion, "loadgen-stats", "stats"});
+        hello_ = true;
+        w.Add(net::StatsRequest{});
+        SendWriter(peer_, w, net::kReliableChannel);
+        enet_host_flush(host_);
+        asked = true;
+      }
+      ENetEvent ev;
+      if (enet_host_service(host_, &ev, 5) <= 0) continue;
+      if (ev.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        std::vector<net::Message> msgs;
+        net::Decode(ev.packet->data, ev.packet->dataLength, msgs, nullptr);
+        enet_packet_destroy(ev.packet);
+        for (auto& m : msgs)
+          if (auto* s = std::get_if<net::Stats>(&m)) return out = *s, true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool connected_ = false, hello_ = false;
+};
+
+double Percentile(std::vector<uint32_t>& v, double p) {
+  if (v.empty()) return 0;
+  size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+  return v[k] / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Load generator for the Brawlvane room server"};
+  Options opt;
+  app.add_option("--server", opt.server, "HOST:PORT of the room server")->required();
+  app.add_option("--rooms", opt.rooms, "Rooms of five clients")->check(CLI::Range(1, 1000));
+  app.add_option("--seconds", opt.seconds, "How long to measure")->check(CLI::PositiveNumber);
+  app.add_option("--threads", opt.threads, "Client threads")->check(CLI::Range(1, 64));
+  app.add_option("--kill-seconds", opt.killSeconds, "Seconds between one client's kills (property writes)");
+  app.add_option("--probe-every", opt.probeEvery, "One room in this many measures the relay latency")
+      ->check(CLI::Range(1, 1000));
+  app.add_flag("--idle", opt.idle,
+               "Idle fighters: only the per-frame idle calls, no stream changes, skills or kills");
+  CLI11_PARSE(app, argc, argv);
+  if (enet_initialize() != 0) return 1;
+
+  Shared sh;
+  sh.opt = opt;
+  sh.epoch = Clock::now();
+  int threads = std::min(opt.threads, opt.rooms);
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (int t = 0, room = 0; t < threads; ++t) {
+    int n = opt.rooms / threads + (t < opt.rooms % threads ? 1 : 0);
+    workers.push_back(std::make_unique<Worker>(sh, room, n));
+    room += n;
+  }
+  std::vector<std::thread> pool;
+  for (auto& w : workers) pool.emplace_back([&w] { w->Run(); });
+
+  int users = opt.rooms * kPlayersPerRoom;
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (sh.joined < users && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (sh.joined < users)
+    std::fprintf(stderr, "loadgen: only %d of %d clients joined\n", sh.joined.load(), users);
+
+  StatsProbe probe(opt.server);
+  net::Stats before{}, after{};
+  bool haveStats = probe.Get(before);
+  sh.go = true;
+  std::this_thread::sleep_for(std::chrono::duration<double>(opt.seconds));
+  haveStats = probe.Get(after) && haveStats;
+  sh.stop = true;
+  for (auto& t : pool) t.join();
+
+  std::vector<uint32_t> lat;
+  for (auto& w : workers) lat.insert(lat.end(), w->latency_.begin(), w->latency_.end());
+  double secs = haveStats ? (after.uptimeMicros - before.uptimeMicros) / 1e6 : opt.seconds;
+  auto rate = [secs](uint64_t a, uint64_t b) { return static_cast<double>(a - b) / secs; };
+  double clientSecs = opt.seconds;  // client counters run from the start of the measurement to the stop
+  nlohmann::json out;
+  out["concurrent_users"] = haveStats ? after.users - 1 : sh.joined.load();
+  out["rooms"] = opt.rooms;
+  out["idle"] = opt.idle;
+  out["seconds"] = secs;
+  if (haveStats) {
+    out["server_messages_in_per_s"] = rate(after.messagesIn, before.messagesIn);
+    out["server_messages_out_per_s"] = rate(after.messagesOut, before.messagesOut);
+    out["server_bytes_in_per_s"] =
+        rate(after.bytesIn, before.bytesIn) + kIpUdpHeader * rate(after.datagramsIn, before.datagramsIn);
+    out["server_bytes_out_per_s"] =
+        rate(after.bytesOut, before.bytesOut) + kIpUdpHeader * rate(after.datagramsOut, before.datagramsOut);
+    out["server_datagrams_out_per_s"] = rate(after.datagramsOut, before.datagramsOut);
+    out["server_busy_fraction"] = static_cast<double>(after.busyMicros - before.busyMicros) / (secs * 1e6);
+  }
+  out["relay_latency_ms_p50"] = Percentile(lat, 0.50);
+  out["relay_latency_ms_p99"] = Percentile(lat, 0.99);
+  out["latency_samples"] = lat.size();
+  int measured = std::max(1, sh.measuredClients.load());
+  out["client_up_bytes_per_s"] = static_cast<double>(sh.upBytes) / measured / clientSecs;
+  out["client_down_bytes_per_s"] = static_cast<double>(sh.downBytes) / measured / clientSecs;
+  std::printf("%s\n", out.dump().c_str());
+  return 0;
+}
