@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <utility>
 
@@ -29,11 +30,33 @@ struct WaitForSecondsRealtime {
   float seconds;
 };
 struct NextFrame {};
+namespace detail {
+// GCC 12 destroys the temporaries of a co_await expression twice, so a temporary condition that
+// owns something (a lambda capturing a shared_ptr, say) would release it twice. The awaitables
+// below therefore carry only a number; the condition waits in a per-thread table until the
+// routine's promise takes it, and a temporary condition must be trivially destructible:
+//   co_await WaitUntil{[this] { return ready; }};        // fine
+//   auto done = [req] { return req->done(); };
+//   co_await WaitUntil{done};                            // fine: a named condition
+uint64_t PutCondition(std::function<bool()> f);
+std::function<bool()> TakeCondition(uint64_t id);
+template <class F>
+std::function<bool()> CheckedCondition(F&& f) {
+  static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+                "a temporary wait condition must not own anything: name it first (see routine.h)");
+  return std::function<bool()>(std::forward<F>(f));
+}
+}  // namespace detail
+
 struct WaitUntil {
-  std::function<bool()> condition;
+  template <class F>
+  WaitUntil(F&& f) : id(detail::PutCondition(detail::CheckedCondition(std::forward<F>(f)))) {}  // NOLINT
+  uint64_t id;
 };
 struct WaitWhile {
-  std::function<bool()> condition;
+  template <class F>
+  WaitWhile(F&& f) : id(detail::PutCondition(detail::CheckedCondition(std::forward<F>(f)))) {}  // NOLINT
+  uint64_t id;
 };
 
 class Routine {
@@ -62,11 +85,11 @@ class Routine {
     std::suspend_always await_transform(WaitForSecondsRealtime w) { return Set(Wait::Realtime, w.seconds); }
     std::suspend_always await_transform(NextFrame) { return Set(Wait::Frame, 0); }
     std::suspend_always await_transform(WaitUntil w) {
-      condition = std::move(w.condition);
+      condition = detail::TakeCondition(w.id);
       return Set(Wait::Until, 0);
     }
     std::suspend_always await_transform(WaitWhile w) {
-      condition = std::move(w.condition);
+      condition = detail::TakeCondition(w.id);
       return Set(Wait::While, 0);
     }
     std::suspend_always await_transform(Routine&& nested) {
