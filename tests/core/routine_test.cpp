@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "fixture.h"
 
 namespace bv::test {
@@ -29,6 +31,12 @@ class Timer : public Behaviour {
   Routine Until() {
     co_await WaitUntil{[this] { return flag; }};
     log.push_back("until");
+  }
+  // A named condition may own what it watches.
+  Routine Shared(std::shared_ptr<bool> ready) {
+    auto isReady = [ready] { return *ready; };
+    co_await WaitUntil{isReady};
+    log.push_back("shared");
   }
   Routine Outer() {
     log.push_back("outer>");
@@ -81,6 +89,17 @@ TEST_F(RoutineTest, FramesConditionsAndNesting) {
   EXPECT_NE(std::find(t->log.begin(), t->log.end(), "f2"), t->log.end());
   Frames(30);
   EXPECT_EQ(t->log.back(), "outer<");
+}
+
+TEST_F(RoutineTest, ConditionsThatOwnTheirStateReleaseItOnce) {
+  auto ready = std::make_shared<bool>(false);
+  t->StartRoutine(t->Shared(ready));
+  Frames(2);
+  *ready = true;
+  Frames(1);
+  EXPECT_EQ(t->log.back(), "shared");
+  Frames(1);
+  EXPECT_EQ(ready.use_count(), 1);
 }
 
 TEST_F(RoutineTest, StopByNameAndStopAll) {
