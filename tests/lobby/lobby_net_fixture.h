@@ -1,0 +1,145 @@
+// Game engines (clients) on the real content in one process, with a room server and its web
+// counter on loopback (ports the OS picks). Loops are bounded by frames.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_registry.h"
+#include "lobby/lobby_controller.h"
+#include "lobby/online_page.h"
+#include "platform/core/engine.h"
+#include "platform/net/client.h"
+#include "platform/services/services.h"
+#include "platform/ui/controls.h"
+#include "server/room_server.h"
+#include "server/web_counter.h"
+
+namespace bv::test {
+
+class LobbyNetTest : public ::testing::Test {
+ public:
+  struct Client {
+    std::unique_ptr<Engine> engine;
+    NetworkClient& net() const { return NetworkClient::Of(*engine); }
+    LobbyController* lobby() const { return engine->FindObjectOfType<LobbyController>(); }
+    GameObject* Find(const std::string& path) const { return engine->Find(path); }
+    template <class T>
+    T* At(const std::string& path) const {
+      GameObject* go = Find(path);
+      return go ? go->GetComponent<T>() : nullptr;
+    }
+    std::string Feedback() const { return At<Text>("Canvas/RoomPanel/Feedback")->text; }
+    std::vector<GameObject*> Rows() const {
+      std::vector<GameObject*> out;
+      if (GameObject* holder = Find("Canvas/RoomPanel/Holder"))
+        for (Transform* t : holder->transform().children())
+          if (!t->gameObject().destroyed()) out.push_back(&t->gameObject());
+      return out;
+    }
+  };
+
+  // Presses a button of a client's screen as a tap would.
+  static void Press(Client& c, GameObject* go) {
+    ASSERT_TRUE(go);
+    EngineScope scope(*c.engine);
+    go->GetComponent<Button>()->Press();
+  }
+
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("bv_lobby_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+  }
+  void TearDown() override {
+    clients.clear();
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+    web_.Stop();
+    std::filesystem::remove_all(root_);
+  }
+
+  void StartServer() {
+    server::ServerConfig cfg;
+    cfg.bind = "127.0.0.1";
+    cfg.port = 0;
+    cfg.logLevel = "off";
+    server_ = std::make_unique<server::RoomServer>(cfg);
+    std::string err;
+    ASSERT_TRUE(server_->Start(&err)) << err;
+    ASSERT_TRUE(web_.Start("127.0.0.1", 0, &err)) << err;
+    thread_ = std::thread([this] { server_->Run(stop_); });
+    address_ = "127.0.0.1:" + std::to_string(server_->port());
+  }
+
+  // A client with its own data folder; nothing listens at the default address, so a client with
+  // no server stays unconnected instead of starting one inside itself.
+  Client& AddClient(const std::string& name, const std::string& level = "Level1",
+                    const std::string& version = BV_VERSION) {
+    EngineConfig cfg;
+    cfg.contentDir = BV_CONTENT_DIR;
+    cfg.dataDir = root_ / ("client" + std::to_string(clients.size()));
+    std::filesystem::create_directories(cfg.dataDir);
+    cfg.seed = static_cast<uint32_t>(21 + clients.size());
+    cfg.echoLog = false;
+    clients.push_back({std::make_unique<Engine>(cfg)});
+    Engine& e = *clients.back().engine;
+    EngineScope scope(e);
+    InstallGame(e);
+    e.log().StartCapture();
+    SetApplicationVersion(e, version);
+    NetworkClient& n = NetworkClient::Of(e);
+    n.settings().server = server_ ? address_ : "127.0.0.1:9";
+    n.settings().connectTimeoutMs = 1500;
+    ServiceSettings s = Services::Of(e).settings();
+    s.web.host = "http://127.0.0.1:" + std::to_string(web_.port() ? web_.port() : 9) + "/";
+    Services::Of(e).SetSettings(s);
+    if (!name.empty()) e.prefs().SetString("playerName", name);
+    if (!level.empty()) e.prefs().SetString("stickman", level);
+    EXPECT_TRUE(e.Instantiate("GameControl"));
+    EXPECT_TRUE(e.LoadSceneNow("Home1"));
+    return clients.back();
+  }
+
+  // Frames on every client (1/60 s of game time each) until done() or maxFrames, with a little
+  // real time between rounds so the server's thread can relay.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 900) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i)
+      for (auto& c : clients) {
+        EngineScope scope(*c.engine);
+        c.engine->Frame(1.0f / 60);
+      }
+  }
+  static bool InLobby(const Client& c) { return c.net().state() == ClientState::JoinedLobby; }
+
+  std::filesystem::path root_;
+  std::unique_ptr<server::RoomServer> server_;
+  server::WebCounter web_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::string address_;
+  std::deque<Client> clients;
+};
+
+}  // namespace bv::test
