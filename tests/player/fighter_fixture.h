@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -50,8 +53,8 @@ inline Json FighterTemplate() {
           {"layer", "Player"},
           {"components",
            {{{"type", "Rigidbody2D"}, {"gravityScale", 3}, {"constraints", {{"freezeRotation", true}}}},
-            {{"type", "BoxCollider2D"}, {"size", {0.6, 1.4}}, {"offset", {0, 0.1}}},
-            {{"type", "CircleCollider2D"}, {"radius", 0.3}, {"offset", {0, -0.6}}},
+            {{"type", "BoxCollider2D"}, {"size", {0.6, 1.4}}, {"offset", {0, 0.1}}, {"friction", 0}},
+            {{"type", "CircleCollider2D"}, {"radius", 0.3}, {"offset", {0, -0.6}}, {"friction", 0}},
             {{"type", "DistanceJoint2D"}},
             pc}},
           {"children",
@@ -82,6 +85,10 @@ class FighterTest : public ::testing::Test {
   void SetUp() override {
     EngineConfig cfg;
     cfg.contentDir = BV_CONTENT_DIR;
+    dataDir = std::filesystem::temp_directory_path() /
+              ("bv_fighter_" + std::to_string(::getpid()) + "_" + std::to_string(++runs_));
+    std::filesystem::create_directories(dataDir);
+    cfg.dataDir = dataDir;
     cfg.seed = 3;
     cfg.echoLog = false;
     engine = std::make_unique<Engine>(cfg);
@@ -117,6 +124,8 @@ class FighterTest : public ::testing::Test {
   void TearDown() override {
     scope.reset();
     engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
   }
 
   // A fighter standing on the floor at x.
@@ -145,6 +154,8 @@ class FighterTest : public ::testing::Test {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<EngineScope> scope;
   GameControl* gc = nullptr;
+  std::filesystem::path dataDir;
+  static inline int runs_ = 0;
 };
 
 }  // namespace bv::test
