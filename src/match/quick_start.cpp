@@ -59,16 +59,21 @@ void QuickStart::OnJoinedRoom() {
 }
 
 void QuickStart::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
-  engine().log().Write(LogLevel::Error, "quick start: cannot join '" + options.room + "': " + message);
+  GiveUp("cannot join '" + options.room + "': " + message);
 }
 
 void QuickStart::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
-  engine().log().Write(LogLevel::Error, "quick start: cannot create '" + options.room + "': " + message);
+  GiveUp("cannot create '" + options.room + "': " + message);
 }
 
 void QuickStart::OnConnectionFailed(DisconnectCause cause) {
-  engine().log().Write(LogLevel::Error,
-                       std::string("quick start: no connection (") + DisconnectCauseName(cause) + ")");
+  GiveUp(std::string("no connection (") + DisconnectCauseName(cause) + ")");
+}
+
+void QuickStart::GiveUp(const std::string& why) {
+  engine().log().Write(LogLevel::Error, "quick start: " + why + "; going to the first screen");
+  if (!engine().content().buildScenes().empty()) engine().LoadScene(0);
+  engine().Destroy(&gameObject());
 }
 
 }  // namespace bv

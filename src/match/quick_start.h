@@ -35,6 +35,8 @@ class QuickStart : public NetBehaviour {
   void OnConnectionFailed(DisconnectCause cause) override;
 
  private:
+  // What a player without the match sees: the game's first screen, with the reason in the log.
+  void GiveUp(const std::string& why);
   bool joined_ = false;
 };
 
