@@ -5,6 +5,7 @@
 #include "audio/audio_manager.h"
 #include "platform/core/dump.h"
 #include "platform/services/services.h"
+#include "player/player_controller.h"
 
 namespace bv {
 namespace {
@@ -82,7 +83,8 @@ void UIManager::OnPlayerRespawn() {
     trap->SetActive(false);
     engine().Destroy(trap);
   }
-  if (GameObject* fighter = engine().FindWithTag("LocalPlayer")) engine().SendMessage(*fighter, "Respawn");
+  if (GameObject* fighter = PlayerController::LocalPlayerInstance())
+    if (auto* pc = fighter->GetComponent<PlayerController>()) pc->Respawn();
   RequestInterstitial();
   if (respawnPanel) respawnPanel->SetActive(false);
   if (controlPanel) controlPanel->SetActive(true);
