@@ -101,7 +101,7 @@ class Worker {
     std::uniform_real_distribution<double> phase(0, 1);
     for (size_t i = 0; i < rigs_.size(); ++i) {
       auto& r = rigs_[i];
-      r.probe = (firstRoom_ + static_cast<int>(i)) % sh_.opt.probeEvery == 0;
+      r.probe = (firstRoom_ + static_cast<int>(i) + 1) % sh_.opt.probeEvery == 0;
       r.bots.resize(kPlayersPerRoom);
       for (auto& b : r.bots) {
         b.host = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
