@@ -44,7 +44,7 @@ inline Json FighterTemplate() {
              {"bp1", {{"ref", "Hitbox1"}}},
              {"bp5", {{"template", "test_bolt"}}},
              {"bp40", {{"template", "test_bolt"}}},
-             {"bulletkentut", {{"template", "test_bolt"}}},
+             {"bulletkentut", {{"template", "test_fart"}}},
              {"spawnnaga", {{"ref", "Front"}}},
              {"spawnkuro2", {{"ref", "Front"}}},
              {"spawnrasen", {{"ref", "Front"}}}};
@@ -105,6 +105,9 @@ class FighterTest : public ::testing::Test {
                     {{{"type", "Rigidbody2D"}, {"gravityScale", 0}},
                      {{"type", "BoxCollider2D"}, {"isTrigger", true}, {"size", {0.4, 0.4}}},
                      {{"type", "BulletStatic"}, {"BulletSpeed", 8}, {"LifeTime", 2}, {"BulletDamage", 1}}}}});
+    Json fart = c.Template("test_bolt", nullptr)->json;
+    fart["name"] = "Fart";
+    c.AddTemplate("test_fart", fart);
     c.AddScene("test_arena", {{"objects",
                                {{{"name", "Record"}, {"components", {{{"type", "GameControl"}}}}},
                                 {{"name", "Floor"},
