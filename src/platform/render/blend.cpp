@@ -59,6 +59,23 @@ void BlendRun(uint32_t* dst, int count, uint32_t rgb, int weight) {
   for (; i < count; ++i) dst[i] = BlendPixel(dst[i], rgb, a);
 }
 
+void CopyToArgb(uint32_t* dst, const uint32_t* src, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xff00ff00u)), low = _mm_set1_epi32(0xff);
+  for (; i + 4 <= count; i += 4) {
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i rb =
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16), _mm_and_si128(_mm_srli_epi32(p, 16), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(p, keep), rb));
+  }
+#endif
+  for (; i < count; ++i) {
+    uint32_t p = src[i];
+    dst[i] = (p & 0xff00ff00u) | (p & 0xff) << 16 | (p >> 16 & 0xff);
+  }
+}
+
 void BlendWeights(uint32_t* dst, const uint16_t* weights, int count, uint32_t rgb) {
   int i = 0;
 #if defined(__SSE2__)

@@ -12,6 +12,9 @@ void BlendRun(uint32_t* dst, int count, uint32_t rgb, int weight);
 // One weight per pixel.
 void BlendWeights(uint32_t* dst, const uint16_t* weights, int count, uint32_t rgb);
 
+// Copies canvas pixels into 32-bit words 0xAARRGGBB (SDL's ARGB8888 / RGB888 layout).
+void CopyToArgb(uint32_t* dst, const uint32_t* src, int count);
+
 // How a fill turns coverage (0..1) into weights: below 0.004 nothing, and an opaque colour over
 // almost full coverage replaces the pixel.
 struct CoverageStyle {

@@ -84,7 +84,6 @@ struct Cells {
   static constexpr int kBlockShift = 4;
   static constexpr int kBlock = 1 << kBlockShift;
 
-  void Mark(uint64_t* m, int i) { m[i >> (kBlockShift + 6)] |= uint64_t{1} << (i >> kBlockShift & 63); }
   void Mark(uint64_t* m, int i0, int i1) {
     int b0 = i0 >> kBlockShift, b1 = i1 >> kBlockShift;
     for (int wi = b0 >> 6; wi <= b1 >> 6; ++wi) {
@@ -96,7 +95,39 @@ struct Cells {
   }
 };
 
-// x stays within [0, w] (up to rounding), so truncation is the floor.
+// Adds the area left of the piece of an edge within one row, from xa to xb (both in [0, w] up to
+// rounding, so truncation is the floor), to the row's cells; returns the first and last cell.
+inline void Cover(float* row, float xa, float xb, float dd, int& first, int& last) {
+  float x0 = std::min(xa, xb), x1 = std::max(xa, xb);
+  int i0 = static_cast<int>(std::max(x0, 0.0f));
+  first = i0;
+  if (x1 <= static_cast<float>(i0 + 1)) {
+    float xm = 0.5f * (xa + xb) - i0;
+    row[i0] += dd * (1 - xm);
+    row[i0 + 1] += dd * xm;
+    last = i0 + 1;
+    return;
+  }
+  int i1 = CeilInt(x1);
+  float s = 1 / (x1 - x0);
+  float f0 = x0 - i0;
+  float a0 = 0.5f * s * (1 - f0) * (1 - f0);
+  float f1 = x1 - (i1 - 1);
+  float am = 0.5f * s * f1 * f1;
+  row[i0] += dd * a0;
+  if (i1 == i0 + 2) {
+    row[i0 + 1] += dd * (1 - a0 - am);
+  } else {
+    float a1 = s * (1.5f - f0);
+    row[i0 + 1] += dd * (a1 - a0);
+    for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += dd * s;
+    float a2 = a1 + (i1 - i0 - 3) * s;
+    row[i1 - 1] += dd * (1 - a2 - am);
+  }
+  row[i1] += dd * am;
+  last = i1;
+}
+
 void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
   if (p0.y == p1.y) return;
   float dir = sign;
@@ -110,40 +141,31 @@ void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
   if (y0 >= y1) return;
   float* row = cells.acc + static_cast<size_t>(y0) * cells.stride;
   uint64_t* m = cells.marks + static_cast<size_t>(y0) * cells.words;
+  // A short edge marks the same one or two blocks on each of its rows.
+  // (A margin of a cell each side covers rounding.)
+  int c0 = static_cast<int>(std::max(std::min(p0.x, p1.x) - 1, 0.0f)) >> Cells::kBlockShift;
+  int c1 = static_cast<int>(std::max(p0.x, p1.x) + 2) >> Cells::kBlockShift;
+  if (c1 - c0 <= 1 && c0 >> 6 == c1 >> 6) {
+    uint64_t bits = uint64_t{1} << (c0 & 63) | uint64_t{1} << (c1 & 63);
+    uint64_t* mw = m + (c0 >> 6);
+    for (int y = y0; y < y1; ++y, mw += cells.words) *mw |= bits;
+    for (int y = y0; y < y1; ++y, row += cells.stride) {
+      float ya = std::max(static_cast<float>(y), p0.y), yb = std::min(static_cast<float>(y + 1), p1.y);
+      float dy = yb - ya;
+      float xa = p0.x + (ya - p0.y) * dxdy, xb = p0.x + (yb - p0.y) * dxdy;
+      int first, last;
+      Cover(row, xa, xb, dy * dir, first, last);
+    }
+    return;
+  }
   for (int y = y0; y < y1; ++y, row += cells.stride, m += cells.words) {
     float ya = std::max(static_cast<float>(y), p0.y), yb = std::min(static_cast<float>(y + 1), p1.y);
     float dy = yb - ya;
     if (dy <= 0) continue;
     float xa = p0.x + (ya - p0.y) * dxdy, xb = p0.x + (yb - p0.y) * dxdy;
-    float dd = dy * dir;
-    float x0 = std::min(xa, xb), x1 = std::max(xa, xb);
-    int i0 = static_cast<int>(std::max(x0, 0.0f));
-    if (x1 <= static_cast<float>(i0 + 1)) {
-      float xm = 0.5f * (xa + xb) - i0;
-      row[i0] += dd * (1 - xm);
-      row[i0 + 1] += dd * xm;
-      cells.Mark(m, i0);
-      cells.Mark(m, i0 + 1);
-    } else {
-      int i1 = CeilInt(x1);
-      float s = 1 / (x1 - x0);
-      float f0 = x0 - i0;
-      float a0 = 0.5f * s * (1 - f0) * (1 - f0);
-      float f1 = x1 - (i1 - 1);
-      float am = 0.5f * s * f1 * f1;
-      row[i0] += dd * a0;
-      if (i1 == i0 + 2) {
-        row[i0 + 1] += dd * (1 - a0 - am);
-      } else {
-        float a1 = s * (1.5f - f0);
-        row[i0 + 1] += dd * (a1 - a0);
-        for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += dd * s;
-        float a2 = a1 + (i1 - i0 - 3) * s;
-        row[i1 - 1] += dd * (1 - a2 - am);
-      }
-      row[i1] += dd * am;
-      cells.Mark(m, i0, i1);
-    }
+    int first, last;
+    Cover(row, xa, xb, dy * dir, first, last);
+    cells.Mark(m, first, last);
   }
 }
 

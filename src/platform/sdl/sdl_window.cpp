@@ -7,6 +7,7 @@
 
 #include "platform/input/bindings.h"
 #include "platform/input/pointers.h"
+#include "platform/render/blend.h"
 #include "platform/render/png.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screen.h"
@@ -36,9 +37,18 @@ std::string SdlWindow::Open(const WindowConfig& cfg) {
                              cfg.height, flags);
   if (!window_) return std::string("SDL window: ") + SDL_GetError();
   SDL_SetWindowMinimumSize(window_, 480, 270);
-  Uint32 rflags = SDL_RENDERER_ACCELERATED | (cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  // Without a display there is no GPU either: GL (for the renderer or the window surface) would only
+  // be emulated on the CPU, so the frame goes to a plain window surface.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  bool noDisplay = driver == "offscreen" || driver == "dummy";
+  if (noDisplay) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  Uint32 rflags = noDisplay ? SDL_RENDERER_SOFTWARE
+                            : SDL_RENDERER_ACCELERATED | (cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   renderer_ = SDL_CreateRenderer(window_, -1, rflags);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  SDL_RendererInfo info;
+  softwareRenderer_ =
+      renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   if (!renderer_) return std::string("SDL renderer: ") + SDL_GetError();
   SDL_StartTextInput();
   SyncSize();
@@ -191,14 +201,32 @@ void SdlWindow::DrawAndPresent() {
   const Canvas& c = rs->DrawFrame();
   if (!texture_ || texW_ != c.width() || texH_ != c.height()) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, c.width(),
-                                 c.height());
+    // A software target blits a texture of its own layout as a plain copy, so the frame is converted
+    // once while it is uploaded; otherwise the texture keeps the canvas layout.
+    Uint32 wf = SDL_GetWindowPixelFormat(window_);
+    argbTexture_ = softwareRenderer_ && (wf == SDL_PIXELFORMAT_RGB888 || wf == SDL_PIXELFORMAT_ARGB8888);
+    Uint32 format = argbTexture_ ? wf : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, c.width(), c.height());
+    // The frame is opaque: copying beats blending it over the old one.
+    if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     texW_ = c.width();
     texH_ = c.height();
   }
   if (texture_) {
-    SDL_UpdateTexture(texture_, nullptr, c.pixels(), c.width() * 4);
-    SDL_RenderClear(renderer_);
+    void* dst = nullptr;
+    int pitch = 0;
+    if (argbTexture_ && SDL_LockTexture(texture_, nullptr, &dst, &pitch) == 0) {
+      for (int y = 0; y < c.height(); ++y)
+        CopyToArgb(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst) + static_cast<size_t>(y) * pitch),
+                   c.pixels() + static_cast<size_t>(y) * c.width(), c.width());
+      SDL_UnlockTexture(texture_);
+    } else {
+      SDL_UpdateTexture(texture_, nullptr, c.pixels(), c.width() * 4);
+    }
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    // A software target keeps its pixels and the frame covers all of them: no clear needed.
+    if (!softwareRenderer_ || ow != texW_ || oh != texH_) SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   }
   SDL_RenderPresent(renderer_);

@@ -58,6 +58,8 @@ class SdlWindow {
   _SDL_GameController* pad_ = nullptr;
   int texW_ = 0, texH_ = 0;
   bool fullScreen_ = false;
+  bool softwareRenderer_ = false;
+  bool argbTexture_ = false;  // the texture holds 0xAARRGGBB words rather than canvas bytes
   bool screenshotPending_ = false;
   bool sdlStarted_ = false;
 };
