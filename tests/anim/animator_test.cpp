@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "anim_fixture.h"
+#include "platform/render/body.h"
 
 namespace bv::test {
 namespace {
@@ -265,6 +266,19 @@ TEST_F(AnimTest, DestroyedByItsOwnEventStopsCleanly) {
   a.gameObject().AddComponent<Killer>();
   Frames(3);
   EXPECT_TRUE(engine->Find("Hero") == nullptr);
+}
+
+TEST_F(AnimTest, BodyRendererShowsThePose) {
+  Animator& withComponent = Make(Controller(), "A");
+  BodyRenderer& beside = withComponent.gameObject().AddComponent<BodyRenderer>();
+  GameObject& bare = engine->CreateObject("B");
+  GameObject& child = engine->CreateObject("Body", &bare.transform());
+  BodyRenderer& alone = child.AddComponent<BodyRenderer>();
+  Animator& a = bare.AddComponent<Animator>();
+  a.SetController("A");
+  Frames(2);
+  EXPECT_FLOAT_EQ(beside.pose.torso, 5);
+  EXPECT_FLOAT_EQ(alone.pose.torso, 5);
 }
 
 }  // namespace

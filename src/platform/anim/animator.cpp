@@ -6,6 +6,7 @@
 #include "platform/anim/anim_library.h"
 #include "platform/anim/anim_system.h"
 #include "platform/core/dump.h"
+#include "platform/render/body.h"
 
 namespace bv {
 
@@ -123,7 +124,8 @@ void Animator::Enter(int layer, int state, float fade) {
   r.state = state;
   r.time = -1;
   StickFigurePose* p = PoseTarget();
-  r.fadeFrom = p ? p->pose : StickPose{};
+  BodyRenderer* body = p ? nullptr : gameObject().GetComponentInChildren<BodyRenderer>(true);
+  r.fadeFrom = p ? p->pose : body ? body->pose : StickPose{};
   r.fadeElapsed = 0;
   r.fadeDuration = fade;
 }
@@ -203,7 +205,11 @@ StickFigurePose* Animator::PoseTarget() {
 }
 
 void Animator::Apply() {
-  StickFigurePose* pose = PoseTarget();
+  StickFigurePose* component = PoseTarget();
+  BodyRenderer* body = component ? component->GetComponent<BodyRenderer>()
+                                 : gameObject().GetComponentInChildren<BodyRenderer>(true);
+  StickPose* pose = component ? &component->pose : body ? &body->pose : nullptr;
+  bool posed = false;
   for (size_t li = 0; li < layers_.size(); ++li) {
     const LayerRun& r = layers_[li];
     const AnimState& st = controller_->layers[li].states[r.state];
@@ -218,12 +224,14 @@ void Animator::Apply() {
         if (c.pose[ch].empty()) continue;
         float v = c.pose[ch].Evaluate(t, c.length, c.loop, c.smooth);
         if (fade < 1) v = Lerp(PoseChannel(r.fadeFrom, ch), v, fade);
-        PoseChannel(pose->pose, ch) = v;
+        PoseChannel(*pose, ch) = v;
       }
+      posed = true;
     }
     for (const AnimTrack& track : c.tracks)
       ApplyTrack(track, track.curve.Evaluate(t, c.length, c.loop, false));
   }
+  if (posed && component && body) body->pose = component->pose;
 }
 
 Animator::Binding& Animator::Bind(const AnimTrack& t) {

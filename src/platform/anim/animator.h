@@ -11,7 +11,8 @@
 // SetBool on a trigger sets or clears it. Parameters are read when the animator updates (after
 // LateUpdate), so a state change shows in CurrentStateName from that update on. Events call
 // Engine::SendMessage on the animator's object. The pose goes to the StickFigurePose on the
-// animator's object, or the first one among its children.
+// animator's object, or the first one among its children, and on to a BodyRenderer beside it; with
+// no StickFigurePose, straight to the first BodyRenderer.
 // Like the engine the game was designed on, an animator whose object is deactivated starts over
 // (default states, default parameter values) when it is activated again.
 #pragma once
