@@ -1,6 +1,7 @@
 #include "match/ui_manager.h"
 #include "match_fixture.h"
 #include "platform/core/builtin.h"
+#include "platform/services/services.h"
 
 namespace bv::test {
 namespace {
@@ -10,7 +11,16 @@ class DeathScreenTest : public MatchTest {
   void SetUp() override {
     MatchTest::SetUp();
     ASSERT_TRUE(engine->Instantiate("AudioManager"));
+    auto recording = std::make_unique<RecordingAds>(*engine);
+    ads = recording.get();
+    Services::Of(*engine).SetAds(std::move(recording));
   }
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> out;
+    for (auto& c : ads->calls()) out.push_back(c.what);
+    return out;
+  }
+  RecordingAds* ads = nullptr;
   UIManager& Screen(int deadDuration = 10) {
     GameObject* go =
         Build({{"name", "UI"},
@@ -98,6 +108,23 @@ TEST_F(DeathScreenTest, ASecondManagerRemovesItselfAndACountdownOutlivesNothing)
   engine->Destroy(&ui.gameObject());
   Seconds(10);  // the routine on the fighter finds its manager gone and ends quietly
   EXPECT_EQ(UIManager::Instance(), nullptr);
+}
+
+TEST_F(DeathScreenTest, EachDeathShowsTheLoadedAdvertisementAndRespawnLoadsTheNext) {
+  UIManager& ui = Screen(0);
+  ASSERT_EQ(Calls(), (std::vector<std::string>{"create-interstitial", "load"}));
+  const AdCall& load = ads->calls()[1];
+  EXPECT_EQ(load.adUnitId, Services::Of(*engine).settings().ads.interstitialUnitId);
+  EXPECT_EQ(load.testDevices, Services::Of(*engine).settings().TestDevices());
+  EXPECT_EQ(load.testDevices.at(0), kAdSimulator);
+  Frames(1);
+  ui.StartRoutine(ui.OnPlayerDie());
+  ui.respawnButton->Press();
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"create-interstitial", "load", "show", "create-interstitial", "load"}));
+  engine->Destroy(&ui.gameObject());
+  Frames(1);
+  EXPECT_EQ(Calls().back(), "destroy") << "the manager takes its interstitial with it";
 }
 
 }  // namespace
