@@ -1,6 +1,8 @@
 #include <filesystem>
 
 #include "level/level_flow.h"
+#include "platform/anim/animator.h"
+#include "platform/net/client.h"
 #include "platform/physics/physics.h"
 #include "progress/game_control.h"
 #include "road_fixture.h"
@@ -86,6 +88,39 @@ TEST_F(LevelFlowTest, LevelButtonStoresTheChoiceBeforeTheLobbyLoads) {
   Frames(1);
   EXPECT_EQ(engine->sceneName(), "Home1");
   EXPECT_EQ(Plays("click"), 1);
+}
+
+}  // namespace
+}  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST_F(LevelFlowTest, CrossingTheFinishTemplateWavesTheFlagSavesAndLeavesTheRoom) {
+  NetworkClient& net = NetworkClient::Of(*engine);
+  net.SetOfflineMode(true);
+  ASSERT_TRUE(net.JoinOrCreateRoom("Level2", {.maxPlayers = 5}));
+  record->playerLevel = 2;
+  engine->content().AddScene("FinishT",
+                             {{"objects",
+                               {{{"template", "FinishLine"}, {"fields", {{"scenechanger", {{"isian", 2}}}}}},
+                                {{"name", "Me"},
+                                 {"tag", "LocalPlayer"},
+                                 {"position", {0, 1}},
+                                 {"components",
+                                  {{{"type", "Rigidbody2D"}, {"gravityScale", 0}},
+                                   {{"type", "BoxCollider2D"}, {"size", {3, 1.6}}}}}}}}});
+  ASSERT_TRUE(engine->LoadSceneNow("FinishT"));
+  Frames(5);
+  EXPECT_EQ(record->playerLevel, 3);
+  auto* flag = engine->FindObjectOfType<finishanim>();
+  ASSERT_TRUE(flag && flag->anima);
+  EXPECT_TRUE(flag->anima->IsInState("Touched"));
+  EXPECT_TRUE(net.inRoom());
+  Frames(185);
+  EXPECT_TRUE(Saved());
+  EXPECT_EQ(SavedLevel(), 3);
+  EXPECT_FALSE(net.inRoom());
 }
 
 }  // namespace

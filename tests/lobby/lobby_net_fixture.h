@@ -33,7 +33,14 @@ class LobbyNetTest : public ::testing::Test {
     std::unique_ptr<Engine> engine;
     NetworkClient& net() const { return NetworkClient::Of(*engine); }
     LobbyController* lobby() const { return engine->FindObjectOfType<LobbyController>(); }
-    GameObject* Find(const std::string& path) const { return engine->Find(path); }
+    // Also finds inactive objects below an active root.
+    GameObject* Find(const std::string& path) const {
+      size_t slash = path.find('/');
+      GameObject* root = engine->Find(path.substr(0, slash));
+      if (!root || slash == std::string::npos) return root;
+      Transform* t = root->transform().Find(path.substr(slash + 1));
+      return t ? &t->gameObject() : nullptr;
+    }
     template <class T>
     T* At(const std::string& path) const {
       GameObject* go = Find(path);
@@ -103,7 +110,7 @@ class LobbyNetTest : public ::testing::Test {
     SetApplicationVersion(e, version);
     NetworkClient& n = NetworkClient::Of(e);
     n.settings().server = server_ ? address_ : "127.0.0.1:9";
-    n.settings().connectTimeoutMs = 1500;
+    n.settings().connectTimeoutMs = 600;
     ServiceSettings s = Services::Of(e).settings();
     s.web.host = "http://127.0.0.1:" + std::to_string(web_.port() ? web_.port() : 9) + "/";
     Services::Of(e).SetSettings(s);

@@ -1,0 +1,186 @@
+#include "frontend/animate_controller.h"
+#include "lobby/connection_status.h"
+#include "lobby/lobby_rules.h"
+#include "lobby_net_fixture.h"
+#include "platform/anim/animator.h"
+#include "progress/game_control.h"
+
+namespace bv::test {
+namespace {
+
+void Call(LobbyNetTest::Client& c, const char* method) {
+  EngineScope scope(*c.engine);
+  ASSERT_TRUE(c.engine->CallMethod(*c.lobby(), method)) << method;
+}
+
+void TypeInto(LobbyNetTest::Client& c, const std::string& field, const std::string& text) {
+  EngineScope scope(*c.engine);
+  InputField* f = c.At<InputField>(field);
+  ASSERT_TRUE(f);
+  f->ActivateInputField();
+  f->SetText("");
+  f->Type(text);
+  f->DeactivateInputField();
+}
+
+bool Logged(const LobbyNetTest::Client& c, const std::string& fragment) {
+  return c.engine->log().Contains(fragment);
+}
+
+TEST_F(LobbyNetTest, NameGateHidesTheListUntilANameIsEntered) {
+  Client& c = AddClient("");
+  Frames(2);
+  LobbyController* lobby = c.lobby();
+  EXPECT_FALSE(c.Find("Canvas/RoomPanel")->activeSelf());
+  EXPECT_FALSE(c.Find("Canvas/ControlPanel")->activeSelf());
+  ASSERT_TRUE(lobby->anmt);
+  EXPECT_TRUE(lobby->anmt->GetBool("jalan"));
+
+  TypeInto(c, "Canvas/NamePanel/NameField", "Kim");
+  Frames(2);
+  EXPECT_TRUE(c.Find("Canvas/RoomPanel")->activeSelf());
+  EXPECT_TRUE(c.Find("Canvas/ControlPanel")->activeSelf());
+  EXPECT_FALSE(lobby->anmt->GetBool("jalan"));
+  EXPECT_EQ(c.engine->prefs().GetString("playerName"), "Kim");
+  EXPECT_EQ(c.net().nickName(), "Kim");
+  {
+    EngineScope scope(*c.engine);
+    EXPECT_TRUE(GameControl::control()->telahdiberinama);
+  }
+
+  // Clearing the field: SetPlayerName ignores it, UpdatePlayerName stores it.
+  TypeInto(c, "Canvas/NamePanel/NameField", "");
+  EXPECT_EQ(c.engine->prefs().GetString("playerName"), "Kim");
+  Call(c, "UpdatePlayerName");
+  EXPECT_EQ(c.engine->prefs().GetString("playerName"), "");
+  EXPECT_EQ(c.net().nickName(), "");
+  Call(c, "selesaiTulis");
+  EXPECT_FALSE(c.Find("Canvas/RoomPanel")->activeSelf());
+}
+
+TEST_F(LobbyNetTest, StoredLevelPicksTheRoomAndTheLabel) {
+  const struct {
+    const char* stored;
+    const char* level;
+    const char* label;
+  } cases[] = {{"Level10", "Level10", "Level10"},
+               {"Level4", "Level4", "Level4"},
+               {"", "Level1", "Level1"},
+               {"junk", "Level1", "Level1"}};
+  for (auto& k : cases) {
+    Client& c = AddClient("Kim", k.stored);
+    EXPECT_EQ(c.lobby()->LevelBrapa, k.level) << k.stored;
+    EXPECT_EQ(c.At<Text>("Canvas/Level")->text, k.label) << k.stored;
+  }
+}
+
+TEST_F(LobbyNetTest, TypedRoomNameMakesANewRoomAndATakenNameIsOnlyLogged) {
+  StartServer();
+  Client& a = AddClient("Ann", "Level3");
+  Client& b = AddClient("Ben", "Level3");
+  ASSERT_TRUE(RunUntil([&] { return InLobby(a) && InLobby(b); }));
+  TypeInto(a, "Canvas/ControlPanel/RoomField", "fun");
+  Call(a, "CreateGameRoom");
+  ASSERT_TRUE(RunUntil([&] { return a.engine->sceneName() == "Level3" || a.net().inRoom(); }));
+  EXPECT_EQ(a.net().currentRoom()->name, "Level3 fun");
+  EXPECT_EQ(a.net().currentRoom()->maxPlayers, 5);
+
+  TypeInto(b, "Canvas/ControlPanel/RoomField", "fun");
+  Call(b, "CreateGameRoom");
+  ASSERT_TRUE(RunUntil([&] { return Logged(b, "creating the room failed"); }));
+  Frames(10);
+  EXPECT_FALSE(b.net().inRoom());
+  EXPECT_EQ(b.engine->sceneName(), "Home1");
+  EXPECT_EQ(b.Feedback().find("fail"), std::string::npos);  // nothing about it on screen
+
+  // Without a typed name every player of the level meets in the level's own room.
+  TypeInto(b, "Canvas/ControlPanel/RoomField", "");
+  Call(b, "CreateGameRoom");
+  ASSERT_TRUE(RunUntil([&] { return b.net().inRoom(); }));
+  EXPECT_EQ(b.net().currentRoom()->name, "Level3");
+}
+
+TEST_F(LobbyNetTest, RowsKeepTheirCountsUntilTheNumberOfRoomsChanges) {
+  StartServer();
+  Client& a = AddClient("Ann");
+  Client& watcher = AddClient("Wes");
+  ASSERT_TRUE(RunUntil([&] { return InLobby(a) && InLobby(watcher); }));
+  Call(a, "CreateGameRoom");
+  ASSERT_TRUE(RunUntil([&] { return watcher.Rows().size() == 1; }));
+  auto count = [&] {
+    return watcher.Rows()[0]->transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Text>()->text;
+  };
+  EXPECT_EQ(count(), "1/5");
+  Client& b = AddClient("Ben");
+  ASSERT_TRUE(RunUntil([&] { return InLobby(b); }));
+  Call(b, "CreateGameRoom");
+  ASSERT_TRUE(RunUntil(
+      [&] { return !watcher.net().roomList().empty() && watcher.net().roomList()[0].playerCount == 2; }));
+  Frames(5);
+  EXPECT_EQ(count(), "1/5");
+}
+
+TEST_F(LobbyNetTest, ReturningToTheLobbyDoesNotReconnect) {
+  StartServer();
+  Client& a = AddClient("Ann");
+  ASSERT_TRUE(RunUntil([&] { return InLobby(a); }));
+  ASSERT_TRUE(a.engine->LoadSceneNow("Home1"));
+  Frames(3);
+  EXPECT_EQ(a.net().state(), ClientState::JoinedLobby);
+  EXPECT_FALSE(Logged(a, "already connected"));
+
+  {
+    EngineScope scope(*a.engine);
+    a.net().Disconnect();
+  }
+  ASSERT_TRUE(RunUntil([&] { return a.net().state() == ClientState::Disconnected; }));
+  ASSERT_TRUE(a.engine->LoadSceneNow("Home1"));
+  Frames(30);
+  EXPECT_EQ(a.net().state(), ClientState::Disconnected);
+  EXPECT_EQ(a.Feedback(),
+            "Not connected. Check console output. Detailed connection state: Disconnected Server: " +
+                a.net().serverAddress());
+}
+
+TEST_F(LobbyNetTest, StatusTextsWhileConnectingAndAfterAFailure) {
+  Client& c = AddClient("Kim");  // nothing answers at its server address
+  Frames(1);
+  EXPECT_EQ(c.Feedback(), lobby::ConnectingText(c.net().serverAddress()));
+  EXPECT_EQ(c.At<Text>("Canvas/Status")->text, "Status: ConnectingToMaster");
+  EXPECT_FALSE(c.Find("Canvas/Ready")->activeSelf());
+  EXPECT_FALSE(c.Find("Canvas/Retry")->activeSelf());
+  ASSERT_TRUE(RunUntil([&] { return c.lobby()->bConnectFailed; }, 3000));
+  Frames(1);
+  EXPECT_EQ(c.Feedback(), lobby::kConnectFailedText);
+}
+
+TEST_F(LobbyNetTest, CreateFromOfflineGoesBackOnlineAndCreatesNothing) {
+  StartServer();
+  Client& a = AddClient("Ann");
+  ASSERT_TRUE(RunUntil([&] { return InLobby(a); }));
+  {
+    EngineScope scope(*a.engine);
+    a.net().SetOfflineMode(true);
+  }
+  Frames(2);
+  Call(a, "CreateGameRoom");
+  EXPECT_FALSE(a.net().offlineMode());
+  Frames(12);  // 0.2 s: still waiting
+  EXPECT_EQ(a.net().state(), ClientState::Disconnected);
+  ASSERT_TRUE(RunUntil([&] { return InLobby(a); }));
+  EXPECT_FALSE(a.net().inRoom());
+}
+
+TEST_F(LobbyNetTest, ServerFullPanelOpensAndCloses) {
+  Client& c = AddClient("Kim");
+  GameConnect* connect = c.engine->FindObjectOfType<GameConnect>();
+  ASSERT_TRUE(connect);
+  EngineScope scope(*c.engine);
+  connect->OnMaxUsersReached();
+  EXPECT_TRUE(c.Find("Canvas/ServerFull")->activeSelf());
+  c.At<Button>("Canvas/ServerFull/Close")->Press();
+  EXPECT_FALSE(c.Find("Canvas/ServerFull")->activeSelf());
+}
+
+}  // namespace
+}  // namespace bv::test
