@@ -112,7 +112,9 @@ float BlendCells(uint32_t* dst, float* cells, int count, float sum, const Covera
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 one = _mm_set1_ps(1.0f), low = _mm_set1_ps(0.004f), high = _mm_set1_ps(0.996f);
   const __m128 alpha = _mm_set1_ps(style.alpha), scale = _mm_set1_ps(256.0f);
-  const __m128i full = _mm_set1_epi32(style.opaque ? 256 : 0);
+  // Never matches when the colour is not opaque.
+  const __m128i full = _mm_set1_epi32(style.opaque ? 256 : -1);
+  const __m128i solid = _mm_set1_epi32(static_cast<int>(style.rgb | 0xff000000u));
   const __m128 fullMask = style.opaque ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
   for (; i + 4 <= count; i += 4) {
     __m128 v = _mm_loadu_ps(cells + i);
@@ -127,10 +129,14 @@ float BlendCells(uint32_t* dst, float* cells, int count, float sum, const Covera
     __m128i isFull = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(cov, high), fullMask));
     w = _mm_or_si128(_mm_andnot_si128(isFull, w), _mm_and_si128(isFull, full));
     w = _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(cov, low)), w);
+    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(w, full)) == 0xffff) {
+      _mm_storeu_si128(p, solid);
+      continue;
+    }
     __m128i w16 = _mm_packs_epi32(w, w);
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(w16, _mm_setzero_si128())) == 0xffff) continue;
     __m128i pairs = _mm_unpacklo_epi16(w16, w16);
-    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
     _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), s16, _mm_unpacklo_epi32(pairs, pairs),
                                _mm_unpackhi_epi32(pairs, pairs)));
   }

@@ -293,13 +293,48 @@ void Canvas::BlendMask(const AlphaMask& mask, int x, int y, Color c) {
   }
 }
 
+namespace {
+
+// Points of the unit circle for every segment count the builders pick by size; the table is built
+// once and never changes.
+constexpr int kMaxTableSegments = 72;
+
+struct UnitCircles {
+  UnitCircles() {
+    for (int n = 1; n <= kMaxTableSegments; ++n) {
+      start[n] = static_cast<int>(points.size());
+      for (int i = 0; i < n; ++i) {
+        float t = 2 * kPi * i / n;
+        points.push_back({std::cos(t), std::sin(t)});
+      }
+    }
+  }
+  std::vector<Vec2> points;
+  int start[kMaxTableSegments + 1] = {};
+};
+
+// The unit circle in n points, or null when n is outside the table.
+const Vec2* UnitCircle(int n) {
+  if (n < 1 || n > kMaxTableSegments) return nullptr;
+  static const UnitCircles table;
+  return table.points.data() + table.start[n];
+}
+
+Vec2 UnitPoint(const Vec2* table, int i, int n) {
+  if (table) return table[i];
+  float t = 2 * kPi * i / n;
+  return {std::cos(t), std::sin(t)};
+}
+
+}  // namespace
+
 Contour Canvas::Circle(Vec2 center, float radius, int segments) {
   if (segments <= 0) segments = SegmentsFor(radius);
-  Contour c;
-  c.reserve(static_cast<size_t>(segments));
+  const Vec2* unit = UnitCircle(segments);
+  Contour c(static_cast<size_t>(segments));
   for (int i = 0; i < segments; ++i) {
-    float t = 2 * kPi * i / segments;
-    c.push_back({center.x + std::cos(t) * radius, center.y + std::sin(t) * radius});
+    Vec2 u = UnitPoint(unit, i, segments);
+    c[static_cast<size_t>(i)] = {center.x + u.x * radius, center.y + u.y * radius};
   }
   return c;
 }
@@ -309,11 +344,11 @@ Contour Canvas::Ellipse(const Affine2& m, float rx, float ry, int segments) {
     float scale = std::sqrt(std::fabs(m.Determinant()));
     segments = SegmentsFor(std::max(rx, ry) * scale);
   }
-  Contour c;
-  c.reserve(static_cast<size_t>(segments));
+  const Vec2* unit = UnitCircle(segments);
+  Contour c(static_cast<size_t>(segments));
   for (int i = 0; i < segments; ++i) {
-    float t = 2 * kPi * i / segments;
-    c.push_back(m.Apply({std::cos(t) * rx, std::sin(t) * ry}));
+    Vec2 u = UnitPoint(unit, i, segments);
+    c[static_cast<size_t>(i)] = m.Apply({u.x * rx, u.y * ry});
   }
   return c;
 }
