@@ -1,5 +1,6 @@
 #include "lobby/lobby_controller.h"
 
+#include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
 #include "lobby/online_page.h"
 #include "platform/anim/animator.h"
@@ -34,13 +35,11 @@ void LobbyController::Describe(Fields<LobbyController>& f) {
 
 void LobbyController::Awake() {
   NetworkClient& n = net();
-  n.SetSendRate(lobby::kSendRate);
-  n.SetSerializationRate(lobby::kStreamSendRate);
+  lobby::ApplyClientSettings(n);
   currentRoomListCount = 0;
   Screen::SetFullScreen(false);
-  n.SetAutomaticallySyncScene(true);
   // Only a client that never tried connects; one that is connected or was disconnected stays so.
-  if (n.state() == ClientState::PeerCreated) n.ConnectUsingSettings(ApplicationVersion(engine()));
+  if (n.state() == ClientState::PeerCreated) lobby::Connect(engine());
 
   std::string name = engine().prefs().GetString(lobby::kPrefPlayerName);
   if (InputField* field = playerNameInputField.get()) {
@@ -92,26 +91,16 @@ void LobbyController::CreateGameRoom() {
     StartRoutine("bikin");
     return;
   }
-  std::string typed = roomNameInputField ? roomNameInputField->text() : std::string();
-  RoomOptions options{.maxPlayers = lobby::kMaxPlayers};
-  if (!typed.empty())
-    n.CreateRoom(lobby::RoomNameFor(LevelBrapa, typed), options);
-  else
-    n.JoinOrCreateRoom(LevelBrapa, options);
+  lobby::EnterLevelRoom(n, LevelBrapa, roomNameInputField ? roomNameInputField->text() : std::string());
 }
 
-void LobbyController::CreateOffline() {
-  NetworkClient& n = net();
-  n.Disconnect();
-  n.SetOfflineMode(true);
-  n.JoinOrCreateRoom(LevelBrapa, RoomOptions{.maxPlayers = lobby::kMaxPlayers});
-}
+void LobbyController::CreateOffline() { lobby::PlayOffline(net(), LevelBrapa); }
 
 void LobbyController::apasih() { StartRoutine("GetData"); }
 
 Routine LobbyController::bikin() {
   co_await WaitForSeconds{0.3f};
-  net().ConnectUsingSettings(ApplicationVersion(engine()));
+  lobby::Connect(engine());
 }
 
 Routine LobbyController::bunyikan() {
