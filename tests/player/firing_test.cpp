@@ -58,8 +58,10 @@ TEST_F(FiringTest, EachRowFiresFallsBackOrLocksAsTheTableSays) {
     Tap("F" + std::to_string(c.n));
     const double t = engine->time().time;
     EXPECT_EQ(p->CurrentBullets, c.bullets - (c.outcome == Outcome::Fire ? 1 : 0));
-    if (c.outcome == Outcome::Nothing) EXPECT_EQ(p->NextFire, 0);
-    else EXPECT_DOUBLE_EQ(p->NextFire, t + p->FireRate);
+    if (c.outcome == Outcome::Nothing)
+      EXPECT_EQ(p->NextFire, 0);
+    else
+      EXPECT_DOUBLE_EQ(p->NextFire, t + p->FireRate);
     EXPECT_EQ(p->TriggerCount(row.trigger) - rowTrigger, c.outcome == Outcome::Fire ? (c.n == 4 ? 1 : 2) : 0);
     EXPECT_EQ(p->TriggerCount("kentut") - kentut, c.outcome == Outcome::Fallback ? 2 : 0);
     EXPECT_EQ(p->TriggerCount("kentuta") - kentuta, c.outcome == Outcome::Locked ? 2 : 0);

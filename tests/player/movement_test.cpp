@@ -91,17 +91,19 @@ TEST_F(FighterTest, BubbleComesDownOnceWhenTheFighterMoves) {
 }
 
 TEST_F(FighterTest, RopeAttachesOnlyToBodiesInReachAndReelsIn) {
-  engine->content().AddTemplate("test_hook", {{"name", "Hook"},
-                                              {"layer", "Platform"},
-                                              {"components",
-                                               {{{"type", "Rigidbody2D"}, {"bodyType", "static"}},
-                                                {{"type", "BoxCollider2D"}, {"size", {1, 1}}}}}});
-  engine->content().AddTemplate("test_ledge", {{"name", "Ledge"},
-                                               {"layer", "Platform"},
-                                               {"components", {{{"type", "BoxCollider2D"}, {"size", {1, 1}}}}}});
+  engine->content().AddTemplate(
+      "test_hook",
+      {{"name", "Hook"},
+       {"layer", "Platform"},
+       {"components",
+        {{{"type", "Rigidbody2D"}, {"bodyType", "static"}}, {{"type", "BoxCollider2D"}, {"size", {1, 1}}}}}});
+  engine->content().AddTemplate("test_ledge",
+                                {{"name", "Ledge"},
+                                 {"layer", "Platform"},
+                                 {"components", {{{"type", "BoxCollider2D"}, {"size", {1, 1}}}}}});
   PlayerController* p = Spawn();
   Frames(20);
-  engine->Instantiate("test_hook", {0, 14, 0});  // out of reach
+  engine->Instantiate("test_hook", {0, 14, 0});   // out of reach
   engine->Instantiate("test_ledge", {-5, 5, 0});  // no body
   Frames(1);
   p->getmousebtndown({0, 14, 0});
