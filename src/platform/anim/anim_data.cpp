@@ -308,10 +308,12 @@ class Parser {
       return c;
     }
     static const char* kKeys[] = {"parameters", "layers", "clips"};
-    for (auto& [k, v] : doc.items())
+    for (auto& item : doc.items()) {
+      const std::string& k = item.key();
       if (std::find_if(std::begin(kKeys), std::end(kKeys), [&k](const char* n) { return k == n; }) ==
           std::end(kKeys))
         Error("document", "unknown key \"" + k + "\"");
+    }
     if (const Json* params = List(doc, "parameters", "document")) {
       for (size_t i = 0; i < params->size(); ++i) {
         const Json& p = (*params)[i];
