@@ -13,6 +13,11 @@ WebCounter::~WebCounter() { Stop(); }
 bool WebCounter::Start(const std::string& bind, uint16_t port, std::string* error) {
   Stop();
   http_ = std::make_unique<httplib::Server>();
+  // The library's default also shares the port with any other listener; a second server must fail.
+  http_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   http_->set_payload_max_length(4096);
   http_->set_read_timeout(5, 0);
   http_->set_write_timeout(5, 0);
