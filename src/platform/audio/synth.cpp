@@ -105,9 +105,11 @@ class Reader {
                                   "duty",  "attack",  "decay", "sustain", "hold",    "release", "volume",
                                   "delay", "lowpass", "notes", "repeat",  "gap"};
     if (!j.is_object()) return Fail("a layer must be an object"), l;
-    for (auto& [k, v] : j.items())
+    for (auto& item : j.items()) {
+      const std::string& k = item.key();
       if (std::none_of(std::begin(kKeys), std::end(kKeys), [&k](const char* n) { return k == n; }))
         Fail("unknown layer key \"" + k + "\"");
+    }
     if (j.contains("wave")) {
       static const std::pair<const char*, Wave> kWaves[] = {{"sine", Wave::Sine},
                                                             {"square", Wave::Square},
