@@ -179,7 +179,12 @@ void LobbyController::OnConnectedToMaster() {
 void LobbyController::OnJoinedLobby() { StartRoutine("bunyikan"); }
 
 void LobbyController::OnJoinedRoom() {
-  net().LoadLevel(LevelBrapa);
+  if (!net().LoadLevel(LevelBrapa)) {
+    // A level this build does not have: sitting in its room with no level helps nobody.
+    engine().log().Write(LogLevel::Warning,
+                         "lobby: no scene '" + LevelBrapa + "' in this build; leaving the room");
+    net().LeaveRoom(false);
+  }
   StartRoutine("bunyikan");
 }
 

@@ -49,6 +49,20 @@ TEST_F(LobbyNetTest, OfflinePlayLoadsTheLevelWithNoServer) {
   EXPECT_EQ(c.net().currentRoom()->name, "Level1");
 }
 
+TEST_F(LobbyNetTest, LevelMissingFromTheBuildLeavesItsRoom) {
+  Client& c = AddClient("Solo", "Level9");
+  ASSERT_FALSE(c.engine->content().HasScene("Level9"));
+  Frames(2);
+  {
+    EngineScope scope(*c.engine);
+    ASSERT_TRUE(c.engine->CallMethod(*c.lobby(), "CreateOffline"));
+  }
+  Frames(10);
+  EXPECT_EQ(c.engine->sceneName(), "Home1");
+  EXPECT_FALSE(c.net().inRoom());
+  EXPECT_TRUE(c.engine->log().Contains("no scene 'Level9' in this build"));
+}
+
 TEST_F(LobbyNetTest, OnlinePageIsCountedOnTheServer) {
   StartServer();
   Client& a = AddClient("Ann");

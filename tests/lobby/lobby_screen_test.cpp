@@ -76,13 +76,13 @@ TEST_F(LobbyNetTest, StoredLevelPicksTheRoomAndTheLabel) {
 
 TEST_F(LobbyNetTest, TypedRoomNameMakesANewRoomAndATakenNameIsOnlyLogged) {
   StartServer();
-  Client& a = AddClient("Ann", "Level3");
-  Client& b = AddClient("Ben", "Level3");
+  Client& a = AddClient("Ann", "Level1");
+  Client& b = AddClient("Ben", "Level1");
   ASSERT_TRUE(RunUntil([&] { return InLobby(a) && InLobby(b); }));
   TypeInto(a, "Canvas/ControlPanel/RoomField", "fun");
   Call(a, "CreateGameRoom");
-  ASSERT_TRUE(RunUntil([&] { return a.engine->sceneName() == "Level3" || a.net().inRoom(); }));
-  EXPECT_EQ(a.net().currentRoom()->name, "Level3 fun");
+  ASSERT_TRUE(RunUntil([&] { return a.engine->sceneName() == "Level1" || a.net().inRoom(); }));
+  EXPECT_EQ(a.net().currentRoom()->name, "Level1 fun");
   EXPECT_EQ(a.net().currentRoom()->maxPlayers, 5);
 
   TypeInto(b, "Canvas/ControlPanel/RoomField", "fun");
@@ -97,7 +97,7 @@ TEST_F(LobbyNetTest, TypedRoomNameMakesANewRoomAndATakenNameIsOnlyLogged) {
   TypeInto(b, "Canvas/ControlPanel/RoomField", "");
   Call(b, "CreateGameRoom");
   ASSERT_TRUE(RunUntil([&] { return b.net().inRoom(); }));
-  EXPECT_EQ(b.net().currentRoom()->name, "Level3");
+  EXPECT_EQ(b.net().currentRoom()->name, "Level1");
 }
 
 TEST_F(LobbyNetTest, RowsKeepTheirCountsUntilTheNumberOfRoomsChanges) {
