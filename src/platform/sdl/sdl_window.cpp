@@ -37,19 +37,22 @@ std::string SdlWindow::Open(const WindowConfig& cfg) {
                              cfg.height, flags);
   if (!window_) return std::string("SDL window: ") + SDL_GetError();
   SDL_SetWindowMinimumSize(window_, 480, 270);
-  // Without a display there is no GPU either: GL (for the renderer or the window surface) would only
-  // be emulated on the CPU, so the frame goes to a plain window surface.
+  // Without a display there is no GPU either: GL (for a renderer or the window surface) would only be
+  // emulated on the CPU, so frames go straight to a plain window surface.
   std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  bool noDisplay = driver == "offscreen" || driver == "dummy";
-  if (noDisplay) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  Uint32 rflags = noDisplay ? SDL_RENDERER_SOFTWARE
-                            : SDL_RENDERER_ACCELERATED | (cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  renderer_ = SDL_CreateRenderer(window_, -1, rflags);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  SDL_RendererInfo info;
-  softwareRenderer_ =
-      renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  if (!renderer_) return std::string("SDL renderer: ") + SDL_GetError();
+  if (driver == "offscreen" || driver == "dummy") {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) return std::string("SDL window surface: ") + SDL_GetError();
+    surfaceOnly_ = true;
+  } else {
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return std::string("SDL renderer: ") + SDL_GetError();
+    SDL_RendererInfo info;
+    softwareRenderer_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
   SDL_StartTextInput();
   SyncSize();
   if (cfg.fullScreen) {
@@ -59,9 +62,16 @@ std::string SdlWindow::Open(const WindowConfig& cfg) {
   return {};
 }
 
+void SdlWindow::OutputSize(int& w, int& h) const {
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  else
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+}
+
 void SdlWindow::SyncSize() {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  OutputSize(w, h);
   EngineScope scope(engine_);
   Screen::SetSize(w, h);
 }
@@ -69,7 +79,7 @@ void SdlWindow::SyncSize() {
 Vec2 SdlWindow::ToScreen(int x, int y) const {
   int ww = 1, wh = 1, pw = 1, ph = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  OutputSize(pw, ph);
   float sx = static_cast<float>(pw) / std::max(1, ww), sy = static_cast<float>(ph) / std::max(1, wh);
   return {x * sx, ph - y * sy};
 }
@@ -132,7 +142,7 @@ bool SdlWindow::PumpEvents() {
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: {
         int pw = 1, ph = 1;
-        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        OutputSize(pw, ph);
         Vec2 p{ev.tfinger.x * pw, (1 - ev.tfinger.y) * ph};
         Touches::Of(engine_).Set(engine_, static_cast<int64_t>(ev.tfinger.fingerId), p,
                                  ev.type != SDL_FINGERUP);
@@ -197,8 +207,43 @@ void SdlWindow::DrawAndPresent() {
   EngineScope scope(engine_);
   ApplyFullScreen();
   RenderSystem* rs = RenderSystem::Of(engine_);
-  if (!rs || !renderer_) return;
+  if (!rs || (!renderer_ && !surfaceOnly_)) return;
   const Canvas& c = rs->DrawFrame();
+  if (surfaceOnly_) {
+    PresentToSurface(c);
+  } else {
+    PresentWithRenderer(c);
+  }
+  if (screenshotPending_) {
+    screenshotPending_ = false;
+    std::time_t t = std::time(nullptr);
+    char name[64];
+    std::strftime(name, sizeof name, "brawlvane-%Y%m%d-%H%M%S.png", std::localtime(&t));
+    std::filesystem::path p = cfg_.screenshotDir / name;
+    std::string err = WritePng(p, c);
+    engine_.log().Write(err.empty() ? LogLevel::Info : LogLevel::Error,
+                        err.empty() ? "screenshot: " + p.string() : "screenshot: " + err);
+  }
+}
+
+void SdlWindow::PresentToSurface(const Canvas& c) {
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) return;
+  int w = std::min(s->w, c.width()), h = std::min(s->h, c.height());
+  Uint32 f = s->format->format;
+  if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) {
+    for (int y = 0; y < h; ++y)
+      CopyToArgb(
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch),
+          c.pixels() + static_cast<size_t>(y) * c.width(), w);
+  } else {
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, c.pixels(), c.width() * 4, f, s->pixels, s->pitch);
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlWindow::PresentWithRenderer(const Canvas& c) {
   if (!texture_ || texW_ != c.width() || texH_ != c.height()) {
     if (texture_) SDL_DestroyTexture(texture_);
     // A software target blits a texture of its own layout as a plain copy, so the frame is converted
@@ -230,19 +275,19 @@ void SdlWindow::DrawAndPresent() {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   }
   SDL_RenderPresent(renderer_);
-  if (screenshotPending_) {
-    screenshotPending_ = false;
-    std::time_t t = std::time(nullptr);
-    char name[64];
-    std::strftime(name, sizeof name, "brawlvane-%Y%m%d-%H%M%S.png", std::localtime(&t));
-    std::filesystem::path p = cfg_.screenshotDir / name;
-    std::string err = WritePng(p, c);
-    engine_.log().Write(err.empty() ? LogLevel::Info : LogLevel::Error,
-                        err.empty() ? "screenshot: " + p.string() : "screenshot: " + err);
-  }
 }
 
 bool SdlWindow::ReadBack(Canvas& out) {
+  if (surfaceOnly_) {
+    // A plain surface keeps what was last shown.
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) return false;
+    out.Resize(s->w, s->h);
+    bool ok = SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32,
+                                out.pixels(), s->w * 4) == 0;
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return ok;
+  }
   if (!renderer_ || !texture_) return false;
   // The back buffer is undefined after a present, so draw the frame again and read that.
   SDL_RenderClear(renderer_);

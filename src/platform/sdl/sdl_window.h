@@ -48,6 +48,9 @@ class SdlWindow {
 
  private:
   void SyncSize();
+  void OutputSize(int& w, int& h) const;
+  void PresentToSurface(const Canvas& c);
+  void PresentWithRenderer(const Canvas& c);
   void ApplyFullScreen();
   Vec2 ToScreen(int x, int y) const;
   Engine& engine_;
@@ -58,6 +61,7 @@ class SdlWindow {
   _SDL_GameController* pad_ = nullptr;
   int texW_ = 0, texH_ = 0;
   bool fullScreen_ = false;
+  bool surfaceOnly_ = false;  // no renderer: frames are written to the window surface
   bool softwareRenderer_ = false;
   bool argbTexture_ = false;  // the texture holds 0xAARRGGBB words rather than canvas bytes
   bool screenshotPending_ = false;
