@@ -135,20 +135,37 @@ TEST_F(SceneTest, UnknownOrBrokenScenesChangeNothing) {
 }
 
 TEST_F(SceneTest, ShippedContentLoads) {
-  EngineConfig cfg;
-  cfg.contentDir = BV_CONTENT_DIR;
-  cfg.echoLog = false;
-  Engine real(cfg);
-  EngineScope s(real);
-  InstallGame(real);
-  real.log().StartCapture();
-  for (auto& name : real.content().buildScenes()) EXPECT_TRUE(real.LoadSceneNow(name)) << name;
-  for (auto& name : real.content().TemplateNames()) {
-    GameObject* go = real.Instantiate(name);
-    EXPECT_TRUE(go) << name;
+  auto fresh = [] {
+    EngineConfig cfg;
+    cfg.contentDir = BV_CONTENT_DIR;
+    cfg.echoLog = false;
+    auto e = std::make_unique<Engine>(cfg);
+    EngineScope s(*e);
+    InstallGame(*e);
+    e->log().StartCapture();
+    return e;
+  };
+  auto errorsOf = [](Engine& e) {
+    std::string all;
+    for (auto& l : e.log().Captured())
+      if (l.level == LogLevel::Error) all += l.text + "\n";
+    return all;
+  };
+  auto real = fresh();
+  EXPECT_TRUE(real->content().errors().empty());
+  {
+    EngineScope s(*real);
+    for (auto& name : real->content().buildScenes()) EXPECT_TRUE(real->LoadSceneNow(name)) << name;
   }
-  for (auto& l : real.log().Captured()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
-  EXPECT_TRUE(real.content().errors().empty());
+  EXPECT_EQ(errorsOf(*real), "");
+  // Each template on its own, as a networked or scripted copy would be made.
+  for (auto& name : real->content().TemplateNames()) {
+    auto e = fresh();
+    EngineScope s(*e);
+    EXPECT_TRUE(e->Instantiate(name)) << name;
+    e->Frame(1.0f / 60);
+    EXPECT_EQ(errorsOf(*e), "") << name;
+  }
 }
 
 }  // namespace
