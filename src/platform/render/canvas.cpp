@@ -21,7 +21,12 @@ Affine2 Affine2::Rotate(float degrees) {
 }
 
 uint32_t PackColor(Color c) {
-  auto q = [](float v) { return static_cast<uint32_t>(std::lround(Clamp01(v) * 255.0f)); };
+  // Rounds half away from zero like lround, without the call.
+  auto q = [](float v) {
+    float x = Clamp01(v) * 255.0f;
+    uint32_t i = static_cast<uint32_t>(x);
+    return i + (x - static_cast<float>(i) >= 0.5f);
+  };
   return q(c.r) | q(c.g) << 8 | q(c.b) << 16 | q(c.a) << 24;
 }
 
@@ -128,7 +133,7 @@ inline void Cover(float* row, float xa, float xb, float dd, int& first, int& las
   last = i1;
 }
 
-void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
+inline void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
   if (p0.y == p1.y) return;
   float dir = sign;
   if (p0.y > p1.y) {
