@@ -1,18 +1,19 @@
 #include "audio/sound_controller.h"
 
 #include "platform/audio/audio.h"
+#include "platform/net/client.h"
+#include "platform/net/view.h"
 
 namespace bv {
 
-SoundController::Network& SoundController::network() { return Engine::Current().Statics<Network>(); }
-
 void SoundController::Update() {
-  Network& net = engine().Statics<Network>();
-  if (net.isMine && !net.isMine(gameObject())) return;
+  auto* view = GetComponent<NetworkView>();
+  if (view && !view->isMine()) return;
   auto* source = GetComponent<AudioSource>();
   if (source && source->isPlaying()) return;
-  if (net.destroyEverywhere)
-    net.destroyEverywhere(gameObject());
+  // A copy made without the network (a local effect) is simply removed here.
+  if (view)
+    NetworkClient::Of(engine()).Destroy(gameObject());
   else
     engine().Destroy(&gameObject());
 }

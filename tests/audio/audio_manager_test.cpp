@@ -266,35 +266,19 @@ TEST_F(AudioTest, RequestsWithoutAStartedTableDoNothing) {
   EXPECT_TRUE(audio->plays().empty());
 }
 
-TEST_F(AudioTest, SoundObjectIsRemovedByItsOwnerOnceSilent) {
-  struct Case {
-    const char* what;
-    bool mine;
-    bool playing;
-    bool removed;
-  };
-  const Case cases[] = {
-      {"owned, finished", true, false, true},
-      {"owned, still playing", true, true, false},
-      {"someone else's, finished", false, false, false},
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> destroyed;
-    SoundController::network().isMine = [&](GameObject&) { return c.mine; };
-    SoundController::network().destroyEverywhere = [&](GameObject& g) {
-      destroyed.push_back(g.name);
-      engine->Destroy(&g);
-    };
+// Local copies (no network view) count as this client's own; the networked case, where only the
+// owner removes the object for everyone, is in the network tests.
+TEST_F(AudioTest, SoundObjectIsRemovedOnceSilent) {
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "still playing" : "finished");
     GameObject& go = engine->CreateObject("Boom");
     auto& src = go.AddComponent<AudioSource>();
     go.AddComponent<SoundController>();
     src.clip = {"bom"};
-    src.playing = c.playing;
+    src.playing = playing;
     Ref<GameObject> ref(&go);
     for (int i = 0; i < 3; ++i) engine->Frame(1.0f / 60);
-    EXPECT_EQ(!ref, c.removed);
-    EXPECT_EQ(destroyed.size(), c.removed ? 1u : 0u);
+    EXPECT_EQ(!ref, !playing);
     if (ref) engine->DestroyImmediate(ref.get());
   }
 }
