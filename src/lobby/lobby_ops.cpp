@@ -1,10 +1,20 @@
 #include "lobby/lobby_ops.h"
 
 #include "lobby/lobby_rules.h"
-#include "lobby/online_page.h"
 #include "platform/net/client.h"
 
 namespace bv::lobby {
+namespace {
+struct AppVersionStatics {
+  std::string version = BV_VERSION;
+};
+}  // namespace
+
+std::string ApplicationVersion(Engine& engine) { return engine.Statics<AppVersionStatics>().version; }
+
+void SetApplicationVersion(Engine& engine, std::string version) {
+  engine.Statics<AppVersionStatics>().version = std::move(version);
+}
 
 void ApplyClientSettings(NetworkClient& net) {
   net.SetSendRate(kSendRate);

@@ -12,6 +12,11 @@ class NetworkClient;
 
 namespace bv::lobby {
 
+// The version string clients of this build connect with; clients of other versions never meet.
+std::string ApplicationVersion(Engine& engine);
+// For tools and tests that play another build.
+void SetApplicationVersion(Engine& engine, std::string version);
+
 // Send rate 120, stream rate 60, automatic scene synchronisation on.
 void ApplyClientSettings(NetworkClient& net);
 // Connects with the application's version as the game version; false when already connecting.

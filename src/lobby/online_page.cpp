@@ -4,12 +4,6 @@
 #include "platform/services/services.h"
 
 namespace bv {
-namespace {
-struct AppVersionStatics {
-  std::string version = BV_VERSION;
-};
-}  // namespace
-
 std::string OnlinePageUrl(Engine& engine) {
   std::string host = Services::Of(engine).settings().web.host;
   if (!host.empty() && host.back() != '/') host += '/';
@@ -22,12 +16,6 @@ Routine GetOnlinePage(Behaviour& owner) {
   // is destroyed twice by this compiler.
   HttpRequest* pending = request.get();
   co_await WaitUntil{[pending] { return pending->done(); }};
-}
-
-std::string ApplicationVersion(Engine& engine) { return engine.Statics<AppVersionStatics>().version; }
-
-void SetApplicationVersion(Engine& engine, std::string version) {
-  engine.Statics<AppVersionStatics>().version = std::move(version);
 }
 
 }  // namespace bv

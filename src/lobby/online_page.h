@@ -13,9 +13,4 @@ std::string OnlinePageUrl(Engine& engine);
 // Sends the request and waits frame by frame until it is done or has failed.
 Routine GetOnlinePage(Behaviour& owner);
 
-// The version string clients of this build connect with; clients of other versions never meet.
-std::string ApplicationVersion(Engine& engine);
-// For tools and tests that play another build.
-void SetApplicationVersion(Engine& engine, std::string version);
-
 }  // namespace bv

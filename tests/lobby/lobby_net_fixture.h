@@ -17,7 +17,7 @@
 
 #include "game_registry.h"
 #include "lobby/lobby_controller.h"
-#include "lobby/online_page.h"
+#include "lobby/lobby_ops.h"
 #include "platform/core/engine.h"
 #include "platform/net/client.h"
 #include "platform/services/services.h"
@@ -107,7 +107,7 @@ class LobbyNetTest : public ::testing::Test {
     EngineScope scope(e);
     InstallGame(e);
     e.log().StartCapture();
-    SetApplicationVersion(e, version);
+    lobby::SetApplicationVersion(e, version);
     NetworkClient& n = NetworkClient::Of(e);
     n.settings().server = server_ ? address_ : "127.0.0.1:9";
     n.settings().connectTimeoutMs = 600;
