@@ -4,6 +4,7 @@
 #include "lobby/lobby_rules.h"
 #include "lobby/online_page.h"
 #include "platform/anim/animator.h"
+#include "platform/core/dump.h"
 #include "platform/render/screen.h"
 #include "platform/ui/controls.h"
 #include "progress/game_control.h"
@@ -209,6 +210,18 @@ void LobbyController::OnConnectionFailed(DisconnectCause cause) {
                                               DisconnectCauseName(cause) + ", server " +
                                               net().serverAddress());
 }
+
+void LobbyController::Dump(DumpWriter& out) const {
+  NetworkClient& n = NetworkClient::Of(engine());
+  out.Set("LevelBrapa", LevelBrapa)
+      .Set("currentRoomListCount", currentRoomListCount)
+      .Set("countPlayersOnline", countPlayersOnline)
+      .Set("bConnectFailed", bConnectFailed)
+      .Set("state", std::string(n.stateName()))
+      .Set("room", n.currentRoom() ? n.currentRoom()->name : std::string());
+}
+
+void RoomToJoinController::Dump(DumpWriter& out) const { out.Set("roomName", roomName); }
 
 void RoomToJoinController::Describe(Fields<RoomToJoinController>& f) {
   f.Field("roomName", &RoomToJoinController::roomName).Method("JoinRoom", &RoomToJoinController::JoinRoom);

@@ -61,6 +61,7 @@ class LobbyController : public NetBehaviour {
   void OnDisconnected(DisconnectCause cause) override;
   void OnConnectionFailed(DisconnectCause cause) override;
   void OnLobbyStatisticsUpdate() override { RefreshOnlineCount(); }
+  void Dump(DumpWriter& out) const override;
 
  private:
   void RebuildRoomList();
@@ -77,6 +78,7 @@ class RoomToJoinController : public Behaviour {
   static void Describe(Fields<RoomToJoinController>& f);
 
   void JoinRoom();
+  void Dump(DumpWriter& out) const override;
 };
 
 }  // namespace bv

@@ -125,3 +125,20 @@ TEST_F(LevelFlowTest, CrossingTheFinishTemplateWavesTheFlagSavesAndLeavesTheRoom
 
 }  // namespace
 }  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST_F(LevelFlowTest, SceneChangerReloadsTheActiveScene) {
+  ASSERT_TRUE(engine->LoadSceneNow("Levels"));
+  uint64_t loads = engine->sceneLoadCount();
+  auto& sc = engine->CreateObject("Reload").AddComponent<scenechanger>();
+  ASSERT_TRUE(engine->CallMethod(sc, "sceneChanger"));
+  Frames(1);
+  EXPECT_EQ(engine->sceneName(), "Levels");
+  EXPECT_EQ(engine->sceneLoadCount(), loads + 1);
+  EXPECT_FALSE(engine->Find("Reload"));
+}
+
+}  // namespace
+}  // namespace bv::test
