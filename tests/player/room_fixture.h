@@ -1,0 +1,166 @@
+// Several game clients (one engine each) in one room of a real room server on loopback, each with
+// the arena scene and its own stickman fighter.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_registry.h"
+#include "match/game_manager.h"
+#include "platform/net/client.h"
+#include "player/player_controller.h"
+#include "progress/game_control.h"
+#include "server/room_server.h"
+
+namespace bv::test {
+
+struct GameClient {
+  std::unique_ptr<Engine> engine;
+  std::filesystem::path dataDir;
+  NetworkClient& net() { return NetworkClient::Of(*engine); }
+  PlayerRef me() { return net().localPlayer(); }
+  // This client's copy of the fighter owned by a player.
+  PlayerController* FighterOf(PlayerRef owner) {
+    for (auto* p : engine->FindObjectsOfType<PlayerController>())
+      if (p->Owner() == owner && p->GetComponent<NetworkView>()->viewId() != 0) return p;
+    return nullptr;
+  }
+  PlayerController* Mine() { return FighterOf(me()); }
+  GameManager* manager() { return GameManager::Instance(); }
+  int Copies(const std::string& name) {
+    int n = 0;
+    for (auto& go : engine->objects())
+      if (go->live() && !go->destroyed() && go->name == name) ++n;
+    return n;
+  }
+};
+
+class RoomTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server::ServerConfig cfg;
+    cfg.bind = "127.0.0.1";
+    cfg.port = 0;
+    cfg.logLevel = "off";
+    server_ = std::make_unique<server::RoomServer>(cfg);
+    std::string err;
+    ASSERT_TRUE(server_->Start(&err)) << err;
+    thread_ = std::thread([this] { server_->Run(stop_); });
+  }
+  void TearDown() override {
+    for (auto& c : clients_) {
+      {
+        EngineScope s(*c->engine);
+        c->engine.reset();
+      }
+      std::error_code ec;
+      std::filesystem::remove_all(c->dataDir, ec);
+    }
+    clients_.clear();
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+  }
+
+  // A client that has joined the room and loaded the arena; its fighter is made by the match manager.
+  GameClient& Join(const std::string& nick, int level = 1) {
+    auto c = std::make_unique<GameClient>();
+    EngineConfig cfg;
+    cfg.contentDir = BV_CONTENT_DIR;
+    c->dataDir = std::filesystem::temp_directory_path() /
+                 ("bv_room_" + std::to_string(::getpid()) + "_" + std::to_string(++count_));
+    std::filesystem::create_directories(c->dataDir);
+    cfg.dataDir = c->dataDir;
+    cfg.seed = static_cast<uint32_t>(11 + count_);
+    cfg.echoLog = false;
+    c->engine = std::make_unique<Engine>(cfg);
+    EngineScope scope(*c->engine);
+    InstallGame(*c->engine);
+    c->engine->log().StartCapture();
+    auto& content = c->engine->content();
+    content.AddScene("room_lobby",
+                     {{"objects", {{{"name", "Record"}, {"components", {{{"type", "GameControl"}}}}}}}});
+    content.AddScene(
+        "room_arena",
+        {{"objects",
+          {{{"name", "Floor"},
+            {"tag", "Ground"},
+            {"layer", "Ground"},
+            {"position", {0, -0.5}},
+            {"components", {{{"type", "BoxCollider2D"}, {"size", {60, 1}}}}}},
+           {{"name", "Manager"},
+            {"components", {{{"type", "GameManager"}, {"SpawnPointsParents", {{"ref", "Manager/Spawns"}}}}}},
+            {"children", {{{"name", "Spawns"}, {"children", {{{"name", "S"}, {"position", {0, 1}}}}}}}}}}}});
+    EXPECT_TRUE(c->engine->LoadSceneNow("room_lobby"));
+    GameControl::control()->playerLevel = level;
+    auto& net = c->net();
+    net.settings().server = "127.0.0.1:" + std::to_string(server_->port());
+    net.settings().connectTimeoutMs = 2000;
+    net.SetSendRate(120);
+    net.SetSerializationRate(60);
+    net.SetNickName(nick);
+    clients_.push_back(std::move(c));
+    GameClient& ref = *clients_.back();
+    net.ConnectUsingSettings("1.0");
+    EXPECT_TRUE(PumpUntil([&] { return ref.net().state() == ClientState::ConnectedToMaster; }))
+        << ref.net().stateName() << " " << Logs(ref);
+    net.SetAutomaticallySyncScene(true);
+    net.JoinOrCreateRoom("arena", {.maxPlayers = 5});
+    EXPECT_TRUE(PumpUntil([&] { return ref.net().inRoom(); })) << nick << " did not join";
+    // The first player loads the arena for the room; later ones follow it.
+    if (clients_.size() == 1) {
+      EngineScope s(*ref.engine);
+      EXPECT_TRUE(ref.net().LoadLevel("room_arena"));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ref.Mine() != nullptr; })) << nick << " has no fighter";
+    Settle();
+    return ref;
+  }
+
+  static std::string Logs(GameClient& c) {
+    std::string out;
+    for (auto& l : c.engine->log().Captured()) out += l.text + "\n";
+    return out;
+  }
+  bool PumpUntil(const std::function<bool()>& pred, int maxFrames = 1500) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (pred()) return true;
+      Pump(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return pred();
+  }
+  void Pump(int frames) {
+    for (int i = 0; i < frames; ++i)
+      for (auto& c : clients_) c->engine->Frame(1.0f / 60);
+  }
+  void Settle(int rounds = 40) {
+    for (int i = 0; i < rounds; ++i) {
+      Pump(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  // Runs f with the client's engine current (game code reads Engine::Current()).
+  template <class F>
+  auto On(GameClient& c, F&& f) {
+    EngineScope s(*c.engine);
+    return f();
+  }
+
+  std::unique_ptr<server::RoomServer> server_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<std::unique_ptr<GameClient>> clients_;
+  int count_ = 0;
+};
+
+}  // namespace bv::test
