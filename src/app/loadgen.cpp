@@ -3,8 +3,10 @@
 //
 // Per client and frame (60 per second): the four calls an idle fighter sends every frame, a state
 // stream of the fighter's six values; once a second a skill spawn call; a property write per kill.
-// The stream's two integers carry the send time, so receivers measure the relay latency.
+// The stream's two integers carry the send time, so receivers measure the relay latency. The idle
+// calls are state-like in the game, so they pass the same repeat filter as the game's client.
 #include <enet/enet.h>
+#include <poll.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/net/protocol.h"
+#include "platform/net/repeat_filter.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ const char* const kIdleCalls[] = {"ChargeDuafalse", "StopChargeidle", "StopParti
 
 struct Options {
   std::string server;
-  int rooms = 1, threads = 4;
+  int rooms = 1, threads = 12;
   double seconds = 10, killSeconds = 10, frameRate = 60;
   int probeEvery = 20;  // one room in this many measures latency
   bool idle = false;
@@ -41,7 +44,9 @@ struct Bot {
   int32_t actor = 0;
   uint32_t view = 0;
   bool joined = false;
+  bool probe = false;  // reads as soon as something arrives; only probes time the relay
   std::vector<std::string> defined;
+  net::RepeatFilter repeats;
   double phase = 0;
   int64_t nextFrame = 0;
   int frames = 0, kills = 0;
@@ -105,10 +110,10 @@ class Worker {
       r.bots.resize(kPlayersPerRoom);
       for (auto& b : r.bots) {
         b.host = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
-        enet_host_compress_with_range_coder(b.host);
         b.peer = enet_host_connect(b.host, &addr, net::kChannelCount, 0);
         b.peer->data = &b;
         b.phase = phase(rng);
+        b.probe = r.probe;
       }
     }
     int64_t frameMicros = static_cast<int64_t>(1e6 / sh_.opt.frameRate);
@@ -130,22 +135,24 @@ class Worker {
         latency_.clear();
       }
       if (started) {
+        int64_t nextDue = Micros(sh_.epoch) + 5000;
         for (size_t i = 0; i < rigs_.size(); ++i)
           for (auto& b : rigs_[i].bots) {
             int64_t now = Micros(sh_.epoch);
-            // A game client reads once a frame, just before it sends; probes read all the time.
-            bool due = b.joined && now >= b.nextFrame;
-            if (rigs_[i].probe || due) Service(b, static_cast<int>(i) + firstRoom_);
-            if (due) {
+            // A game client reads once a frame, just before it sends; probes also read as soon as
+            // something arrives (below).
+            if (b.joined && now >= b.nextFrame) {
+              Service(b, static_cast<int>(i) + firstRoom_);
               Frame(b, Micros(sh_.epoch));
               b.nextFrame += frameMicros;
               enet_host_flush(b.host);
             }
+            if (b.joined) nextDue = std::min(nextDue, b.nextFrame);
           }
+        WaitForProbes(nextDue - Micros(sh_.epoch));
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
-      std::this_thread::yield();
     }
     for (auto& r : rigs_)
       for (auto& b : r.bots) {
@@ -161,6 +168,23 @@ class Worker {
   std::vector<uint32_t> latency_;
 
  private:
+  // Sleeps until the next frame is due or a probe's socket has something to read, and reads it.
+  void WaitForProbes(int64_t micros) {
+    if (probeFds_.empty())
+      for (size_t i = 0; i < rigs_.size(); ++i)
+        if (rigs_[i].probe)
+          for (auto& b : rigs_[i].bots) {
+            probeFds_.push_back(pollfd{static_cast<int>(b.host->socket), POLLIN, 0});
+            probeBots_.emplace_back(&b, static_cast<int>(i) + firstRoom_);
+          }
+    micros = std::clamp<int64_t>(micros, 0, 5000);
+    timespec ts{0, static_cast<long>(micros * 1000)};
+    int n = ppoll(probeFds_.data(), probeFds_.size(), &ts, nullptr);
+    if (n <= 0) return;
+    for (size_t k = 0; k < probeFds_.size(); ++k)
+      if (probeFds_[k].revents & POLLIN) Service(*probeBots_[k].first, probeBots_[k].second);
+  }
+
   void Service(Bot& bot, int roomIndex) {
     ENetEvent ev;
     for (int r = enet_host_service(bot.host, &ev, 0); r > 0; r = enet_host_check_events(bot.host, &ev)) {
@@ -184,8 +208,11 @@ class Worker {
             SendWriter(ev.peer, w, net::kReliableChannel);
             b->joined = true;
             ++sh_.joined;
+          } else if (std::holds_alternative<net::PlayerEntered>(m)) {
+            b->repeats.ForgetAll();
           } else if (auto* s = std::get_if<net::Streamed>(&m)) {
-            if (s->values.size() >= 3 && sh_.go) {
+            // Bots that read once a frame would add their wait for the frame.
+            if (b->probe && s->values.size() >= 3 && sh_.go) {
               auto* lo = std::get_if<int32_t>(&s->values[1]);
               auto* hi = std::get_if<int32_t>(&s->values[2]);
               if (lo && hi) {
@@ -202,14 +229,25 @@ class Worker {
 
   void Frame(Bot& b, int64_t now) {
     net::Writer rel, str;
-    for (const char* c : kIdleCalls) rel.Add(net::Call{b.view, NameId(b, rel, c), 0, {}});
+    for (const char* c : kIdleCalls) {
+      uint32_t id = NameId(b, rel, c);
+      b.repeats.Hold(net::Call{b.view, id, 0, {}});
+    }
+    auto release = [&b, &rel] {
+      for (auto& c : b.repeats.Release()) rel.Add(c);
+    };
     if (!sh_.opt.idle) {
       int perSecond = static_cast<int>(sh_.opt.frameRate);
-      if (b.frames % perSecond == 0)
+      if (b.frames % perSecond == 0) {
+        release();
+        b.repeats.Forget(b.view);
         rel.Add(
             net::Call{b.view, NameId(b, rel, "SpawnBullet14"), 0, {bv::NetValue(bv::PlayerRef(b.actor))}});
-      if (b.frames > 0 && b.frames % static_cast<int>(sh_.opt.killSeconds * perSecond) == 0)
+      }
+      if (b.frames > 0 && b.frames % static_cast<int>(sh_.opt.killSeconds * perSecond) == 0) {
+        release();
         rel.Add(net::SetProps{b.actor, {{"Kills", bv::NetValue(++b.kills)}}});
+      }
       bv::Vec3 one(1, 1, 1);
       str.Add(net::Stream{
           b.view,
@@ -217,6 +255,7 @@ class Worker {
            bv::NetValue(static_cast<int32_t>(now >> 31)), bv::NetValue(one), bv::NetValue(one),
            bv::NetValue(one)}});
     }
+    for (auto& c : b.repeats.EndFrame(static_cast<double>(now) / 1e6)) rel.Add(c);
     ++b.frames;
     SendWriter(b.peer, rel, net::kReliableChannel);
     SendWriter(b.peer, str, net::kStreamChannel);
@@ -225,6 +264,8 @@ class Worker {
   Shared& sh_;
   int firstRoom_;
   std::vector<RoomRig> rigs_;
+  std::vector<pollfd> probeFds_;
+  std::vector<std::pair<Bot*, int>> probeBots_;
 };
 
 // A separate connection that asks the server for its counters.
@@ -232,7 +273,6 @@ class StatsProbe {
  public:
   explicit StatsProbe(const std::string& server) {
     host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
-    enet_host_compress_with_range_coder(host_);
     ENetAddress a{};
     ParseAddress(server, a);
     peer_ = enet_host_connect(host_, &a, net::kChannelCount, 0);

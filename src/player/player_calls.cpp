@@ -19,6 +19,9 @@ struct CallRow {
   Args args;
   From from;
   std::function<void(PlayerController&, const CallArgs&)> run;
+  // Only sets animator bools and the aura's visibility to fixed values, which nothing else sets on
+  // other clients' copies: frame-after-frame repeats need not be sent.
+  bool stateLike = false;
 };
 
 template <class T>
@@ -37,7 +40,7 @@ const std::map<std::string, CallRow, std::less<>>& CallTable() {
       t[n] = {Args::None, from, [fn, n](P& p, const CallArgs&) { p.StartRoutine((p.*fn)(), n); }};
     };
     auto anim = [&t](const char* n, std::function<void(P&)> f) {
-      t[n] = {Args::None, From::Owner, [f](P& p, const CallArgs&) { f(p); }};
+      t[n] = {Args::None, From::Owner, [f](P& p, const CallArgs&) { f(p); }, true};
     };
     t["SetupPlayerName"] = {Args::String, From::Owner,
                             [](P& p, const CallArgs& a) { p.SetupPlayerName(Arg<std::string>(a)); }};
@@ -172,7 +175,7 @@ void PlayerController::RegisterCalls() {
     };
     switch (row.args) {
       case Args::None:
-        view_->RegisterRpcFn<>(name, this, [pass] { pass({}); });
+        view_->RegisterRpcFn<>(name, this, [pass] { pass({}); }, {.stateLike = row.stateLike});
         break;
       case Args::String:
         view_->RegisterRpcFn<std::string>(name, this, [pass](std::string v) { pass({NetValue(v)}); });

@@ -66,7 +66,7 @@ bool RoomServer::Start(std::string* error) {
     return false;
   }
   host_->maximumPacketSize = kServerPacketLimit;
-  enet_host_compress_with_range_coder(host_);
+  // No range coder: on datagrams this small it costs more time than it saves bytes.
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
@@ -153,7 +153,6 @@ void RoomServer::Forget(Session& s, const char* why) {
     lobbyDirty_.insert(s.version);
   }
   if (s.peer) s.peer->data = nullptr;
-  dirty_.erase(s.id);
   sessions_.erase(s.id);
 }
 
@@ -203,19 +202,26 @@ void RoomServer::OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t
 
 // ---- sending ----
 
+void RoomServer::MarkDirty(Session& s) {
+  if (s.queued) return;
+  s.queued = true;
+  dirty_.push_back(s.id);
+}
+
 template <class M>
 void RoomServer::Send(Session& s, const M& m) {
   s.reliable.Add(m);
   ++stats_.messagesOut;
-  dirty_.insert(s.id);
+  MarkDirty(s);
   if (s.reliable.size() >= kFlushChunk) FlushSession(s);
 }
 
-void RoomServer::SendStream(Session& s, const net::Streamed& m) {
-  s.stream.Add(m);
-  ++stats_.messagesOut;
-  dirty_.insert(s.id);
-  if (s.stream.size() >= kFlushChunk) FlushSession(s);
+void RoomServer::SendCopy(Session& s, const net::Writer& encoded, bool stream) {
+  net::Writer& w = stream ? s.stream : s.reliable;
+  w.Append(encoded);
+  stats_.messagesOut += encoded.count();
+  MarkDirty(s);
+  if (w.size() >= kFlushChunk) FlushSession(s);
 }
 
 RoomServer::Session* RoomServer::SessionOf(const RoomPlayer& p) {
@@ -230,16 +236,13 @@ void RoomServer::Broadcast(Room& room, const M& m, int32_t except) {
       if (Session* s = SessionOf(p)) Send(*s, m);
 }
 
-void RoomServer::SendCall(Session& s, Room& room, int32_t sender, uint32_t viewId, const std::string& method,
-                          const std::vector<NetValue>& args) {
-  auto rid = room.NameId(method);
-  if (!rid) return;
-  if (s.known.size() <= *rid) s.known.resize(*rid + 1, false);
-  if (!s.known[*rid]) {
-    s.known[*rid] = true;
-    Send(s, net::DefineName{*rid, method});
+void RoomServer::SendCall(Session& s, uint32_t rid, const std::string& method, const net::Writer& encoded) {
+  if (s.known.size() <= rid) s.known.resize(rid + 1, false);
+  if (!s.known[rid]) {
+    s.known[rid] = true;
+    Send(s, net::DefineName{rid, method});
   }
-  Send(s, net::Called{sender, viewId, *rid, args});
+  SendCopy(s, encoded, false);
 }
 
 void RoomServer::FlushSession(Session& s) {
@@ -260,21 +263,20 @@ void RoomServer::FlushSession(Session& s) {
 void RoomServer::Flush() {
   auto now = Clock::now();
   auto window = std::chrono::microseconds(static_cast<int64_t>(config_.batchMs * 1000));
-  for (auto id = dirty_.begin(); id != dirty_.end();) {
-    auto it = sessions_.find(*id);
-    if (it == sessions_.end()) {
-      id = dirty_.erase(id);
-      continue;
-    }
+  size_t kept = 0;
+  for (uint32_t id : dirty_) {
+    auto it = sessions_.find(id);
+    if (it == sessions_.end()) continue;  // gone since
     Session& s = *it->second;
     if (window.count() > 0 && now - s.lastFlush < window) {
-      ++id;
+      dirty_[kept++] = id;
       continue;
     }
     s.lastFlush = now;
+    s.queued = false;
     FlushSession(s);
-    id = dirty_.erase(id);
   }
+  dirty_.resize(kept);
   if (host_) enet_host_flush(host_);
 }
 
@@ -392,10 +394,11 @@ void RoomServer::Handle(Session& s, net::Message& msg) {
           if (!mayWrite)
             return void(
                 log_->warn("session {}: stream of view {} by non-owner {} dropped", s.id, m.viewId, s.actor));
-          net::Streamed out{s.actor, m.viewId, std::move(m.values)};
+          scratch_.Clear();
+          scratch_.Add(net::Streamed{s.actor, m.viewId, std::move(m.values)});
           for (auto& p : room->players())
             if (p.actor != s.actor)
-              if (Session* o = SessionOf(p)) SendStream(*o, out);
+              if (Session* o = SessionOf(p)) SendCopy(*o, scratch_, true);
         } else if constexpr (std::is_same_v<T, net::SetScene>) {
           if (!needRoom("scene")) return;
           if (room->master() != s.actor)
@@ -477,11 +480,15 @@ void RoomServer::JoinInto(Session& s, Room& room, bool created) {
   for (auto& p : room.players()) j.players.push_back({p.actor, p.nick, p.props});
   Send(s, j);
   // Replay in order: objects, then the calls buffered on them, as they were stored.
+  net::Writer one;
   for (auto& e : room.cache()) {
-    if (e.isSpawn)
+    if (e.isSpawn) {
       Send(s, net::Spawned{e.sender, e.viewId, e.name, e.position, e.rotation});
-    else
-      SendCall(s, room, e.sender, e.viewId, e.name, e.args);
+    } else if (auto rid = room.NameId(e.name)) {
+      one.Clear();
+      one.Add(net::Called{e.sender, e.viewId, *rid, e.args});
+      SendCall(s, *rid, e.name, one);
+    }
   }
   net::PlayerEntered entered;
   entered.player = {me.actor, me.nick, me.props};
@@ -516,9 +523,14 @@ void RoomServer::OnCall(Session& s, net::Call& m) {
   if (target == net::Target::AllBuffered || target == net::Target::OthersBuffered)
     if (!room.Buffer(s.actor, m.viewId, name, m.args))
       log_->warn("room '{}': buffered-call store full, '{}' not kept", room.name(), name);
+  auto rid = room.NameId(name);
+  if (!rid) return;
+  // Encoded once; every receiver gets the same bytes.
+  scratch_.Clear();
+  scratch_.Add(net::Called{s.actor, m.viewId, *rid, m.args});
   for (auto& p : room.players()) {
     if (p.actor == s.actor && target != net::Target::AllViaServer) continue;
-    if (Session* o = SessionOf(p)) SendCall(*o, room, s.actor, m.viewId, name, m.args);
+    if (Session* o = SessionOf(p)) SendCall(*o, *rid, name, scratch_);
   }
 }
 

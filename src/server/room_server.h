@@ -68,6 +68,7 @@ class RoomServer {
     std::unordered_map<uint32_t, std::string> names;  // the client's ids of remote-call names
     std::vector<bool> known;                          // room name ids this client was told
     net::Writer reliable, stream;
+    bool queued = false;  // in dirty_
     double tokens = 0;
     std::chrono::steady_clock::time_point refill, lastFlush;
   };
@@ -90,9 +91,10 @@ class RoomServer {
   void Send(Session& s, const M& m);
   template <class M>
   void Broadcast(Room& room, const M& m, int32_t except = 0);
-  void SendStream(Session& s, const net::Streamed& m);
-  void SendCall(Session& s, Room& room, int32_t sender, uint32_t viewId, const std::string& method,
-                const std::vector<NetValue>& args);
+  void MarkDirty(Session& s);
+  // Appends messages encoded once for several receivers.
+  void SendCopy(Session& s, const net::Writer& encoded, bool stream);
+  void SendCall(Session& s, uint32_t nameId, const std::string& method, const net::Writer& encoded);
   Session* SessionOf(const RoomPlayer& p);
   void Flush();
   void FlushSession(Session& s);
@@ -106,7 +108,8 @@ class RoomServer {
   uint16_t port_ = 0;
   uint32_t nextSession_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;
-  std::set<uint32_t> dirty_;
+  std::vector<uint32_t> dirty_;  // sessions with something to send
+  net::Writer scratch_;
   std::map<RoomKey, std::unique_ptr<Room>> rooms_;
   std::set<std::string> lobbyDirty_;
   std::chrono::steady_clock::time_point lastLobbyPush_, started_;

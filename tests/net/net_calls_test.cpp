@@ -31,6 +31,45 @@ class NetRoomTest : public NetTest {
   Fighter& F(int client) { return *clients_[client]->FighterOf(1); }
 };
 
+TEST_F(NetRoomTest, StateLikeRepeatsGoOutOnlyAfterAChangeAnotherCallOrAJoin) {
+  SetUpRoom(2);
+  std::vector<int> glows(3, 0);
+  auto registerGlow = [&](int client) {
+    F(client).view().RegisterRpcFn<>("Glow", &F(client), [&glows, client] { ++glows[client]; },
+                                     {.stateLike = true});
+  };
+  registerGlow(0);
+  registerGlow(1);
+  Fighter& mine = F(0);
+  auto glowFrames = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      mine.view().Rpc("Glow", RpcTarget::All);
+      Pump(1);
+    }
+    Settle();
+  };
+  glowFrames(20);
+  EXPECT_EQ(glows[0], 20);  // the sender's own handler runs every time
+  EXPECT_EQ(glows[1], 1);
+
+  // A call that is not state-like takes the held one along, in order, and the next frame is sent.
+  mine.view().Rpc("Glow", RpcTarget::All);
+  mine.view().Rpc("Ping", RpcTarget::All);
+  Pump(1);
+  glowFrames(5);
+  EXPECT_EQ(glows[1], 3);
+  EXPECT_EQ(F(1).calls, (std::vector<std::string>{"Ping() from 1"}));
+
+  // A late joiner hears the next one too.
+  Client& late = AddClient("p3");
+  ASSERT_TRUE(JoinRoom(late, "R"));
+  ASSERT_TRUE(PumpUntil([&] { return late.FighterOf(1) != nullptr; }));
+  registerGlow(2);
+  glowFrames(5);
+  EXPECT_EQ(glows[2], 1);
+  EXPECT_EQ(glows[1], 4);
+}
+
 TEST_F(NetRoomTest, TheThreeTargets) {
   SetUpRoom(3);
   Fighter& mine = F(0);

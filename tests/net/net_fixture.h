@@ -198,7 +198,6 @@ class RawPeer {
   explicit RawPeer(const std::string& address) {
     enet_initialize();
     host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
-    enet_host_compress_with_range_coder(host_);
     ENetAddress a{};
     auto colon = address.rfind(':');
     enet_address_set_host(&a, address.substr(0, colon).c_str());

@@ -172,7 +172,6 @@ bool NetworkClient::StartHost(const std::string& address, uint32_t timeoutMs) {
     return false;
   }
   host_->maximumPacketSize = 1u << 20;
-  enet_host_compress_with_range_coder(host_);
   peer_ = enet_host_connect(host_, &a, net::kChannelCount, 0);
   if (!peer_) {
     CloseHost();
@@ -248,6 +247,7 @@ void NetworkClient::Disconnect() {
     Later([this] { Emit([](NetBehaviour& b) { b.OnDisconnected(DisconnectCause::DisconnectByClient); }); });
     return;
   }
+  ReleaseHeld();
   Flush();
   enet_peer_disconnect_later(peer_, 0);
   state_ = ClientState::Disconnecting;
@@ -374,6 +374,8 @@ void NetworkClient::BeginFrame() {
 
 void NetworkClient::LateFrame() {
   double now = engine_.time().unscaledTime;
+  if (online())
+    for (auto& c : repeats_.EndFrame(now)) QueueNow(c);
   if (online() && Due(nextStream_, 1.0 / streamRate_, now)) WriteStreams();
   if (host_ && linkUp_ && (!reliable_.empty() || !stream_.empty()) && Due(nextFlush_, 1.0 / sendRate_, now))
     Flush();
@@ -395,8 +397,19 @@ void NetworkClient::OnObjectDestroyed(GameObject& go) {
 
 // ---- sending ----
 
+// Held state-like calls go out before anything queued after them.
 template <class M>
 void NetworkClient::Queue(const M& m) {
+  if (repeats_.holding()) ReleaseHeld();
+  QueueNow(m);
+}
+
+void NetworkClient::ReleaseHeld() {
+  for (auto& c : repeats_.Release()) QueueNow(c);
+}
+
+template <class M>
+void NetworkClient::QueueNow(const M& m) {
   net::Writer one;
   one.Add(m);
   if (one.size() > net::Limits::kClientDatagram / 2) {
@@ -464,7 +477,13 @@ void NetworkClient::SendRpc(NetworkView& v, std::string_view name, RpcTarget tar
                         "network: too many remote-call names; '" + std::string(name) + "' not sent");
     return;
   }
-  Queue(net::Call{v.viewId(), id, static_cast<uint8_t>(target), args});
+  net::Call call{v.viewId(), id, static_cast<uint8_t>(target), args};
+  if ((target == RpcTarget::All || target == RpcTarget::Others) && v.IsStateLike(name)) {
+    repeats_.Hold(std::move(call));
+  } else {
+    Queue(call);
+    repeats_.Forget(v.viewId());
+  }
   if (runNow) v.Dispatch(name, me, args);
 }
 
@@ -604,6 +623,7 @@ void NetworkClient::ClearRoom(bool emitLeft) {
       if (!v->isSceneView()) copies.push_back(v);
   for (auto* v : copies) DestroyLocal(v->gameObject());
   room_.reset();
+  repeats_.Clear();
   players_.clear();
   localActor_ = master_ = 0;
   roomScene_.clear();
@@ -777,6 +797,7 @@ bool NetworkClient::Destroy(GameObject& go) {
     return false;
   }
   Queue(net::Despawn{v->viewId()});
+  repeats_.Forget(v->viewId());
   DestroyLocal(go);
   return true;
 }
@@ -874,6 +895,7 @@ bool NetworkClient::Handle(net::Message& msg) {
           for (auto& [id, ref] : views_)
             if (NetworkView* v = ref.get())
               if (v->isMine()) v->ForceStreamSend();
+          repeats_.ForgetAll();  // the newcomer has seen none of them
           NetPlayer copy = players_.back();
           Emit([&copy](NetBehaviour& b) { b.OnPlayerEnteredRoom(copy); });
         } else if constexpr (std::is_same_v<T, net::PlayerLeft>) {
@@ -935,6 +957,8 @@ bool NetworkClient::Handle(net::Message& msg) {
                                                      " dropped");
             return true;
           }
+          // Someone else's call may change what this client's state-like calls set.
+          repeats_.Forget(m.viewId);
           v->Dispatch(it->second, PlayerRef(m.sender), m.args);
         } else if constexpr (std::is_same_v<T, net::Streamed>) {
           NetworkView* v = FindView(m.viewId);

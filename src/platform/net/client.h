@@ -23,6 +23,7 @@
 #include "platform/core/engine.h"
 #include "platform/net/embedded.h"
 #include "platform/net/protocol.h"
+#include "platform/net/repeat_filter.h"
 #include "platform/net/view.h"
 
 typedef struct _ENetHost ENetHost;
@@ -195,6 +196,9 @@ class NetworkClient : public EngineSystem {
   bool StartSceneLoad(const std::string& scene);
   template <class M>
   void Queue(const M& m);
+  template <class M>
+  void QueueNow(const M& m);
+  void ReleaseHeld();
   void QueueStream(const net::Stream& m);
   void Flush();
   uint32_t OutNameId(std::string_view name);
@@ -216,6 +220,7 @@ class NetworkClient : public EngineSystem {
   ENetPeer* peer_ = nullptr;
   bool linkUp_ = false, welcomed_ = false, userDisconnect_ = false, probing_ = false;
   net::Writer reliable_, stream_;
+  net::RepeatFilter repeats_;
   double nextFlush_ = 0, nextStream_ = 0;
   uint32_t lastDisconnectData_ = 0;
   DisconnectCause refused_ = DisconnectCause::None;

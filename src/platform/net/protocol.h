@@ -19,7 +19,7 @@
 namespace bv::net {
 
 // Raised whenever a message changes meaning; a server refuses clients of another version.
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2;
 constexpr uint16_t kDefaultPort = 24170;
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kStreamChannel = 1;

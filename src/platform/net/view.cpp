@@ -58,6 +58,14 @@ void NetworkView::AddStream(Behaviour* owner, std::function<void(StreamWriter&)>
   forceSend_ = true;
 }
 
+bool NetworkView::IsStateLike(std::string_view name) const {
+  auto it = handlers_.find(name);
+  if (it == handlers_.end() || it->second.empty()) return false;
+  for (auto& h : it->second)
+    if (!h.stateLike) return false;
+  return true;
+}
+
 bool NetworkView::Dispatch(std::string_view name, PlayerRef sender, const std::vector<NetValue>& args) {
   auto& log = engine().log();
   auto it = handlers_.find(name);

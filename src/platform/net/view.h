@@ -31,6 +31,11 @@ using RpcTarget = net::Target;
 struct RpcOptions {
   // Index of an argument that must name the sending player; a call where it does not is dropped.
   int senderArg = -1;
+  // The handler only sets state of its own object to values fixed by the call's name and arguments
+  // (no triggers, no counters, nothing read from elsewhere), and nothing but such calls sets that
+  // state on the other copies. A frame's state-like calls that repeat the previous frame's exactly
+  // are then not sent (net::RepeatFilter). Only calls to All or Others.
+  bool stateLike = false;
 };
 
 namespace netdetail {
@@ -132,12 +137,15 @@ class NetworkView : public Behaviour {
     h.owner = owner;
     h.types = {netdetail::IndexOf<A>()...};
     h.senderArg = opts.senderArg;
+    h.stateLike = opts.stateLike;
     h.call = [fn](const std::vector<NetValue>& args) {
       Invoke<A...>(fn, args, std::index_sequence_for<A...>{});
     };
     handlers_[std::string(name)].push_back(std::move(h));
   }
   bool HasRpc(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
+  // Every handler registered for the name is state-like.
+  bool IsStateLike(std::string_view name) const;
 
   template <class... A>
   void Rpc(std::string_view name, RpcTarget target, const A&... args) {
@@ -167,6 +175,7 @@ class NetworkView : public Behaviour {
     Ref<Behaviour> owner;
     std::vector<size_t> types;
     int senderArg = -1;
+    bool stateLike = false;
     std::function<void(const std::vector<NetValue>&)> call;
   };
   struct StreamPart {
