@@ -49,7 +49,8 @@ class NetMatchTest : public ::testing::Test {
     ASSERT_TRUE(server) << err;
   }
 
-  Client& AddClient(const std::string& nick) {
+  // withTestLevel: also the small test level and a stand-in "stickman" (no fighter).
+  Client& AddClient(const std::string& nick, bool withTestLevel = true) {
     EngineConfig cfg;
     cfg.contentDir = BV_CONTENT_DIR;
     cfg.dataDir = root_ / nick;
@@ -61,7 +62,7 @@ class NetMatchTest : public ::testing::Test {
     EngineScope scope(e);
     InstallGame(e);
     e.log().StartCapture();
-    AddTestContent(e);
+    if (withTestLevel) AddTestContent(e);
     NetworkClient& n = NetworkClient::Of(e);
     n.SetNickName(nick);
     n.settings().server = serverAddress;
@@ -74,7 +75,7 @@ class NetMatchTest : public ::testing::Test {
     for (int i = 0; i < maxFrames; ++i) {
       if (done()) return true;
       for (auto& c : clients) c.engine->Frame(1.0f / 60);
-      if (server) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (server) std::this_thread::sleep_for(std::chrono::milliseconds(pace));
     }
     return done();
   }
@@ -87,7 +88,11 @@ class NetMatchTest : public ::testing::Test {
     NetworkClient& n = c.net();
     EngineScope scope(*c.engine);
     if (!n.ConnectUsingSettings("test")) return false;
-    if (!RunUntil([&] { return n.state() == ClientState::ConnectedToMaster; })) return false;
+    if (!RunUntil([&] { return n.state() == ClientState::ConnectedToMaster; })) {
+      ADD_FAILURE() << "not connected: " << n.stateName();
+      for (auto& l : c.engine->log().Captured()) ADD_FAILURE() << l.text;
+      return false;
+    }
     n.SetAutomaticallySyncScene(true);
     if (!n.JoinOrCreateRoom("Arena", {.maxPlayers = 5})) return false;
     if (!RunUntil([&] { return n.inRoom(); })) return false;
@@ -155,6 +160,9 @@ class NetMatchTest : public ::testing::Test {
     if (!e.content().HasScene("Levels")) e.content().AddScene("Levels", {{"objects", J::array()}});
   }
 
+  // Real milliseconds between rounds of frames; a busy match needs a few, or the server's
+  // per-client message limit (counted in real time) cuts the clients off.
+  int pace = 1;
   std::unique_ptr<net::EmbeddedServer> server;
   std::string serverAddress;
   std::deque<Client> clients;

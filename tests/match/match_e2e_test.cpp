@@ -1,0 +1,194 @@
+// Two players in Level1 over the real server, with the real fighter: they fire at each other until
+// one dies, then the death screen, the respawn, the scoreboard and the supplies are checked on both.
+#include <algorithm>
+#include <set>
+
+#include "match/game_manager.h"
+#include "match/quick_start.h"
+#include "match/supply_manager.h"
+#include "match/ui_manager.h"
+#include "net_fixture.h"
+#include "player/player_controller.h"
+#include "progress/game_control.h"
+
+namespace bv::test {
+namespace {
+
+class MatchEndToEnd : public NetMatchTest {
+ protected:
+  PlayerController* Mine(Client& c) {
+    EngineScope scope(*c.engine);
+    GameObject* go = PlayerController::LocalPlayerInstance();
+    return go ? go->GetComponent<PlayerController>() : nullptr;
+  }
+  // This client's copy of the other client's fighter.
+  PlayerController* CopyOf(Client& c, PlayerRef owner) {
+    for (auto* pc : c.engine->FindObjectsOfType<PlayerController>())
+      if (pc->m_Player == owner) return pc;
+    return nullptr;
+  }
+  UIManager* Screen(Client& c) {
+    EngineScope scope(*c.engine);
+    return UIManager::Instance();
+  }
+  int Counter(Client& c, PlayerRef p, const char* key) {
+    const NetValue* v = c.net().PlayerProperty(p, key);
+    const int32_t* i = v ? std::get_if<int32_t>(v) : nullptr;
+    return i ? *i : -1;
+  }
+  std::string Board(Client& c) { return c.engine->Find("HUD/Scoreboard/Text")->GetComponent<Text>()->text; }
+};
+
+TEST_F(MatchEndToEnd, TwoPlayersFightOneDiesRespawnsAndBothSeeTheSameMatch) {
+  StartServer();
+  pace = 4;
+  Client& a = AddClient("ann", false);
+  Client& b = AddClient("bob", false);
+  ASSERT_EQ(StartQuickMatch(*a.engine, {"Level1", "Arena", "ann", serverAddress, false}), "");
+  ASSERT_TRUE(RunUntil([&] { return Mine(a) != nullptr; })) << [&] {
+    std::string all;
+    for (auto& l : a.engine->log().Captured()) all += l.text + "\n";
+    return all + " scene " + a.engine->sceneName();
+  }();
+  ASSERT_EQ(StartQuickMatch(*b.engine, {"Level1", "Arena", "bob", serverAddress, false}), "");
+  auto fighters = [](Client& c) { return c.engine->FindObjectsOfType<PlayerController>().size(); };
+  ASSERT_TRUE(RunUntil([&] { return fighters(a) == 2 && fighters(b) == 2 && Mine(b); }, 900));
+  for (Client* c : {&a, &b}) {
+    EngineScope scope(*c->engine);
+    GameControl* g = GameControl::control();
+    ASSERT_TRUE(g);
+    for (auto& m : PlayerData::Members())
+      if (m.name.size() > 1 && m.name[0] == 'b' && m.name[1] >= '1' && m.name[1] <= '9') g->*m.flag = true;
+  }
+
+  // Face to face on the ground in the middle of the arena.
+  auto place = [&](Client& c, float x, float axis) {
+    PlayerController* pc = Mine(c);
+    pc->transform().SetPosition({x, 0.9f, 0});
+    if (pc->m_Body) pc->m_Body->SetVelocity({0, 0});
+    c.engine->input().SetAxis("Horizontal", axis);
+  };
+  place(a, -0.6f, 1);
+  place(b, 0.6f, -1);
+  RunFrames(1);
+  a.engine->input().SetAxis("Horizontal", 0);
+  b.engine->input().SetAxis("Horizontal", 0);
+  RunFrames(30);
+
+  // Both fight until somebody's death screen is up.
+  Client* victim = nullptr;
+  int frame = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        for (Client* c : {&a, &b}) {
+          UIManager* ui = Screen(*c);
+          if (ui && ui->respawnPanel && ui->respawnPanel->activeSelf()) victim = c;
+          // A blow and a shot in turn, each as soon as the fire-rate gate has opened again.
+          c->engine->input().SetButton("F1", frame % 130 == 0);
+          c->engine->input().SetButton("F5", frame % 130 == 65);
+          // Stand-in for the crates they would run to: the magazine never stays empty.
+          if (PlayerController* pc = Mine(*c); pc && pc->CurrentBullets < 1)
+            pc->CurrentBullets = pc->MaxBullets;
+        }
+        ++frame;
+        return victim != nullptr;
+      },
+      60 * 60))
+      << [&] {
+           std::string out;
+           for (Client* c : {&a, &b})
+             for (auto* pc : c->engine->FindObjectsOfType<PlayerController>()) {
+               EngineScope scope(*c->engine);
+               Vec3 p = pc->transform().position();
+               out += c->net().nickName() + ": actor " + std::to_string(pc->m_Player.actor) + " at " +
+                      std::to_string(p.x) + "," + std::to_string(p.y) + " hp " +
+                      std::to_string(pc->CurrentHealth) + " ammo " + std::to_string(pc->CurrentBullets) +
+                      " right " + std::to_string(pc->facingRight) + " canFire " +
+                      std::to_string(pc->canFire) + " grounded " + std::to_string(pc->m_IsGrounded) + " b1 " +
+                      std::to_string(GameControl::control() && GameControl::control()->Skill(1)) +
+                      " kentut " + std::to_string(pc->TriggerCount("kentut")) + " kentuta " +
+                      std::to_string(pc->TriggerCount("kentuta")) + " A1 " +
+                      std::to_string(pc->TriggerCount("A1")) + "\n";
+             }
+           for (auto& l : a.engine->log().Captured()) out += l.text + "\n";
+           return out;
+         }();
+  for (Client* c : {&a, &b})
+    for (const char* k : {"F1", "F5"}) c->engine->input().SetButton(k, false);
+  Client& killerClient = victim == &a ? b : a;
+  PlayerRef dead = victim->net().localPlayer(), killer = killerClient.net().localPlayer();
+
+  // The countdown: 10 to 1, a second each, with the button locked and the controls away.
+  UIManager& ui = *Screen(*victim);
+  std::vector<std::string> shown;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const std::string& t = ui.respawnText->text;
+        if (shown.empty() || shown.back() != t) shown.push_back(t);
+        if (!t.empty()) {
+          EXPECT_FALSE(ui.respawnButton->interactable || ui.controlPanel->activeSelf());
+        }
+        return ui.respawnButton->interactable;
+      },
+      60 * 12));
+  EXPECT_EQ(shown, (std::vector<std::string>{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1", ""}));
+
+  // Counted once each, as both clients see it, and listed in kill order.
+  for (Client* c : {&a, &b}) {
+    EXPECT_EQ(Counter(*c, killer, "Kills"), 1);
+    EXPECT_EQ(Counter(*c, dead, "Death"), 1);
+    EXPECT_EQ(Counter(*c, dead, "Kills"), 0);
+    EXPECT_EQ(Counter(*c, killer, "Death"), 0);
+    std::string k = killerClient.net().NickName(killer), d = victim->net().NickName(dead);
+    EXPECT_EQ(Board(*c), k + " Kills : 1 Deaths : 0\n" + d + " Kills : 0 Deaths : 1\n");
+  }
+
+  // The respawn puts the fighter back whole on both clients.
+  ui.respawnButton->Press();
+  EXPECT_TRUE(ui.controlPanel->activeSelf());
+  RunFrames(30);
+  for (Client* c : {&a, &b}) {
+    PlayerController* pc = CopyOf(*c, dead);
+    ASSERT_TRUE(pc);
+    EXPECT_FALSE(pc->isDead);
+    EXPECT_EQ(pc->CurrentHealth, pc->MaxHealth);
+    EXPECT_EQ(pc->CurrentBullets, pc->MaxBullets);
+  }
+
+  // The next drops land at the same points on both clients: each new crate is matched to the
+  // drop point it starts from (it falls from there).
+  struct Seen {
+    std::set<uint64_t> ids;
+    std::vector<Vec2> drops;
+  } seen[2];
+  auto watch = [&](Client& c, Seen& s) {
+    auto* sm = c.engine->FindObjectOfType<SupplyManager>();
+    for (GameObject* g : c.engine->FindGameObjectsWithTag("Supply")) {
+      if (!s.ids.insert(g->id()).second) continue;
+      for (Vec2 p : sm->SupplyDropPositions)
+        if (Vec2::Distance(p, g->transform().position().xy()) < 0.1f) s.drops.push_back(p);
+    }
+  };
+  watch(a, seen[0]);
+  watch(b, seen[1]);
+  seen[0].drops.clear();
+  seen[1].drops.clear();
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        watch(a, seen[0]);
+        watch(b, seen[1]);
+        return seen[0].drops.size() >= 6 && seen[1].drops.size() >= 6;
+      },
+      60 * 12))
+      << seen[0].ids.size() << " " << seen[0].drops.size() << " " << seen[1].ids.size() << " "
+      << seen[1].drops.size();
+  // Two drops of three; the order within a drop is the scene's, so each drop is compared sorted.
+  for (Seen& s : seen)
+    for (auto it = s.drops.begin(); it + 3 <= s.drops.begin() + 6; it += 3)
+      std::sort(it, it + 3, [](Vec2 p, Vec2 q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+  EXPECT_EQ(std::vector<Vec2>(seen[0].drops.begin(), seen[0].drops.begin() + 6),
+            std::vector<Vec2>(seen[1].drops.begin(), seen[1].drops.begin() + 6));
+}
+
+}  // namespace
+}  // namespace bv::test
