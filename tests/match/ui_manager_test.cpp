@@ -21,7 +21,9 @@ class DeathScreenTest : public MatchTest {
     return out;
   }
   RecordingAds* ads = nullptr;
-  UIManager& Screen(int deadDuration = 10) {
+  UIManager& Screen(int deadDuration = 10) { return *MakeScreen(deadDuration); }
+  // Null when the new manager removed itself.
+  UIManager* MakeScreen(int deadDuration = 10) {
     GameObject* go =
         Build({{"name", "UI"},
                {"components",
@@ -42,8 +44,9 @@ class DeathScreenTest : public MatchTest {
                         {"onClick", {{{"target", {{"ref", "."}}}, {"method", "OnPlayerRespawn"}}}}}}}},
                     {{"name", "Count"}, {"components", {{{"type", "Text"}}}}}}}}}}});
     EXPECT_TRUE(go);
+    Ref<GameObject> made(go);
     Frames(1);
-    return *go->GetComponent<UIManager>();
+    return made ? made->GetComponent<UIManager>() : nullptr;
   }
   // The countdown runs on the fighter's own object, as the fighter's death starts it.
   GameObject& Fighter() { return engine->CreateObject("Fighter"); }
@@ -98,7 +101,7 @@ TEST_F(DeathScreenTest, RespawnRemovesTrapsRestoresControlsAndPlaysItsSound) {
 TEST_F(DeathScreenTest, ASecondManagerRemovesItselfAndACountdownOutlivesNothing) {
   UIManager& ui = Screen();
   EXPECT_EQ(UIManager::Instance(), &ui);
-  Ref<UIManager> second = &Screen();
+  Ref<UIManager> second = MakeScreen();
   EXPECT_FALSE(second);
   EXPECT_EQ(UIManager::Instance(), &ui);
 
