@@ -161,7 +161,10 @@ void PlayerController::Start() {
   if (joint) joint->SetEnabled(false);
   if (line) line->SetEnabled(false);
   chargebtnbool = false;
-  if (GameControl* gc = GameControl::control()) gc->Load();
+  // Only the owned copy reloads the record: another player's fighter arriving mid-match must not
+  // throw away progress this player has not saved yet.
+  if (IsMine())
+    if (GameControl* gc = GameControl::control()) gc->Load();
   if (gameObject().CompareTag("LocalPlayer")) {
     if (showinput) showinput->SetActive(true);
   } else if (gameObject().CompareTag("Player")) {

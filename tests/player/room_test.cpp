@@ -29,7 +29,9 @@ TEST_F(RoomTest, LabelsReachEveryoneAndLateJoinersThroughBufferedCalls) {
   EXPECT_TRUE(aOnB->showbubblechat->activeSelf());
   EXPECT_EQ(aOnB->inilah->text, "gg bob");
 
-  GameClient& c = Join("Carol", 1);  // joins late
+  On(a, [&] { GameControl::control()->b50 = true; });               // picked up, not saved yet
+  GameClient& c = Join("Carol", 1);                                 // joins late
+  EXPECT_TRUE(On(a, [&] { return GameControl::control()->b50; }));  // Carol's arrival reloads nothing
   Settle();
   PlayerController* aOnC = c.FighterOf(a.me());
   ASSERT_NE(aOnC, nullptr);
