@@ -5,6 +5,7 @@
 
 #include "combat/skill_table.h"
 #include "player/player_controller.h"
+#include "player/rope.h"
 #include "progress/game_control.h"
 
 namespace bv {
@@ -23,7 +24,7 @@ const std::array<std::string, kSkillCount>& SkillButtons() {
 }  // namespace
 
 void PlayerController::UpdateFiring() {
-  if (joint && joint->distance > 0.7f) joint->distance -= step;
+  ReelRope(joint.get(), 0.7f, step);
   if (!canFire) return;
   UpdateCharge();
   UpdateBlink();

@@ -8,6 +8,7 @@
 #include "platform/render/body.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui_system.h"
+#include "player/rope.h"
 #include "progress/game_control.h"
 
 namespace bv {
@@ -267,37 +268,14 @@ bool PlayerController::IsPointerOverUIObject() const {
 }
 
 void PlayerController::getmousebtndown(Vec3 targetPos) {
-  Vec2 pos = Flat(transform().position());
-  Vec2 dir{targetPos.x - pos.x, targetPos.y - pos.y};
-  hit = Physics2D::Raycast(pos, dir, distance, mask);
-  if (!hit || !joint) return;
-  GameObject& other = hit.collider->gameObject();
-  auto* rb = other.GetComponent<Rigidbody2D>();
-  if (!rb) return;
-  Vec3 op = other.transform().position();
-  Vec3 os = other.transform().localScale();
-  joint->SetEnabled(true);
-  joint->connectedAnchor = {(hit.point.x - op.x) / (os.x != 0 ? os.x : 1),
-                            (hit.point.y - op.y) / (os.y != 0 ? os.y : 1)};
-  joint->connectedBody = rb;
-  float dx = pos.x - hit.point.x, dy = pos.y - hit.point.y;
-  joint->distance = std::sqrt(dx * dx + dy * dy);
-  if (line) {
-    line->SetEnabled(true);
-    line->SetPositionCount(2);
-    line->SetPosition(0, transform().position());
-    line->SetPosition(1, {hit.point.x, hit.point.y, 0});
-  }
+  AttachRope(transform().position(), targetPos, distance, mask, joint.get(), line.get(), hit);
 }
 
 void PlayerController::getmousebtn() {
   if (line) line->SetPosition(0, transform().position());
 }
 
-void PlayerController::getmousebtnup() {
-  if (joint) joint->SetEnabled(false);
-  if (line) line->SetEnabled(false);
-}
+void PlayerController::getmousebtnup() { ReleaseRope(joint.get(), line.get()); }
 
 void PlayerController::SetTrigger(std::string_view name) {
   ++triggers_[std::string(name)];
@@ -356,6 +334,9 @@ std::string PlayerController::NickName(PlayerRef p) const {
   return p == LocalPlayer() ? net.nickName() : net.NickName(p);
 }
 
-void RegisterPlayer(Registry& registry) { registry.Register<PlayerController>(); }
+void RegisterPlayer(Registry& registry) {
+  registry.Register<PlayerController>();
+  registry.Register<grapplinghook>();
+}
 
 }  // namespace bv

@@ -127,3 +127,41 @@ TEST_F(FighterTest, RopeAttachesOnlyToBodiesInReachAndReelsIn) {
 
 }  // namespace
 }  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST_F(FighterTest, KeyboardHookThrowsAtThePointerAndReelsToHalfAUnit) {
+  engine->content().AddTemplate(
+      "test_anchor",
+      {{"name", "Anchor"},
+       {"layer", "Platform"},
+       {"components",
+        {{{"type", "Rigidbody2D"}, {"bodyType", "static"}}, {{"type", "BoxCollider2D"}, {"size", {1, 1}}}}}});
+  engine->content().AddTemplate("test_hooker", {{"name", "Hooker"},
+                                                {"components",
+                                                 {{{"type", "Rigidbody2D"}, {"gravityScale", 0}},
+                                                  {{"type", "DistanceJoint2D"}},
+                                                  {{"type", "LineRenderer"}},
+                                                  {{"type", "grapplinghook"}, {"mask", {"Platform"}}}}}});
+  engine->Instantiate("test_anchor", {2, 5, 0});
+  GameObject* h = engine->Instantiate("test_hooker", {0, 4, 0});
+  Frames(2);
+  auto* joint = h->GetComponent<DistanceJoint2D>();
+  EXPECT_FALSE(joint->enabled());
+  engine->input().SetPointer({2, 5}, false);  // no camera: screen and world coincide
+  engine->input().SetKey("E", true);
+  Frames(1);
+  ASSERT_TRUE(joint->enabled());
+  EXPECT_TRUE(h->GetComponent<LineRenderer>()->enabled());
+  Seconds(3);
+  EXPECT_LE(joint->distance, 0.5f);
+  EXPECT_GT(joint->distance, 0.47f);
+  engine->input().SetKey("E", false);
+  Frames(1);
+  EXPECT_FALSE(joint->enabled());
+  EXPECT_FALSE(h->GetComponent<LineRenderer>()->enabled());
+}
+
+}  // namespace
+}  // namespace bv::test
