@@ -4,9 +4,11 @@
 // the server's socket counts them: ENet's own headers included, UDP and IP headers not).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "game_registry.h"
 #include "match/quick_start.h"
@@ -86,9 +88,16 @@ void BM_FivePlayerMatch(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) m.Step(frame++);  // warm up: fighters in, first drops made
   net::Stats before = m.server->stats();
   uint64_t measured = 0;
+  // At most three game seconds per real second: the server limits each client's messages per
+  // real second, and a match run faster than that would cut players off.
+  auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
     m.Step(frame++);
     ++measured;
+    state.PauseTiming();
+    next += std::chrono::microseconds(static_cast<int>(kFrame * 1e6 / 3));
+    std::this_thread::sleep_until(next);
+    state.ResumeTiming();
   }
   net::Stats after = m.server->stats();
   double seconds = measured * kFrame;
@@ -98,8 +107,11 @@ void BM_FivePlayerMatch(benchmark::State& state) {
   state.counters["up_Bps_per_client"] = (after.bytesIn - before.bytesIn) / seconds / kPlayers;
   size_t crates = m.clients[0]->FindGameObjectsWithTag("Supply").size();
   state.counters["crates_on_master"] = static_cast<double>(crates);
+  int inRoom = 0;
+  for (auto& e : m.clients) inRoom += NetworkClient::Of(*e).inRoom();
+  state.counters["clients_in_room"] = inRoom;  // all five, or the figures are not a full match
 }
-BENCHMARK(BM_FivePlayerMatch)->Unit(benchmark::kMicrosecond)->MinTime(3);
+BENCHMARK(BM_FivePlayerMatch)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
 }  // namespace
 }  // namespace bv
