@@ -164,5 +164,18 @@ TEST_F(DamageTest, SuppliesAreCappedAndCrateTagsAct) {
   EXPECT_EQ(p->transform().parent(), nullptr);
 }
 
+TEST_F(DamageTest, FinishFreezesTheFighterAndPowersItUpEverywhere) {
+  gc->playerLevel = 6;
+  Drop("Finish", true);
+  Frames(2);
+  EXPECT_TRUE(p->m_Body->GetConstraints().freezePositionX);
+  EXPECT_TRUE(p->m_Body->GetConstraints().freezePositionY);
+  EXPECT_EQ(p->TriggerCount("Powero"), 2);  // its own and the call's
+  EXPECT_EQ(p->playerLeveltxt->text, "6");
+  p->JanganHentikan();
+  EXPECT_FALSE(p->m_Body->GetConstraints().freezePositionX);
+  EXPECT_TRUE(p->m_Body->GetConstraints().freezeRotation);
+}
+
 }  // namespace
 }  // namespace bv::test

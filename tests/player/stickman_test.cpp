@@ -3,6 +3,7 @@
 #include "combat/skill_table.h"
 #include "fighter_fixture.h"
 #include "level/bullet.h"
+#include "platform/core/dump.h"
 
 namespace bv::test {
 namespace {
@@ -71,6 +72,24 @@ TEST_F(StickmanTest, OwnedCopyShowsItsLabelsAndChatInput) {
   EXPECT_FALSE(p->showbubblechat->activeSelf());
   EXPECT_EQ(p->playerLeveltxt->text, std::to_string(gc->playerLevel));
   EXPECT_EQ(p->AmmoMagazie->childCount(), 10);
+}
+
+TEST_F(StickmanTest, DumpShowsTheFightersState) {
+  p->acceptstringnya("Hi");
+  Frames(1);
+  nlohmann::json dump = DumpScene(*engine);
+  const nlohmann::json* pc = nullptr;
+  for (auto& o : dump["objects"])
+    if (o.contains("behaviours") && o["behaviours"].contains("PlayerController"))
+      pc = &o["behaviours"]["PlayerController"];
+  ASSERT_NE(pc, nullptr) << dump.dump().substr(0, 400);
+  for (const char* key : {"owner", "nickName", "tag", "position", "CurrentHealth", "CurrentBullets", "isDead",
+                          "canMove", "canFire", "facingRight", "chargeBtn", "chargebtnbool", "NextFire",
+                          "canBlink", "bubbleShown", "bubbleText", "nameLabel", "levelLabel"})
+    EXPECT_TRUE(pc->contains(key)) << key;
+  EXPECT_EQ((*pc)["bubbleText"], "hi");
+  EXPECT_EQ((*pc)["bubbleShown"], true);
+  EXPECT_EQ((*pc)["tag"], "LocalPlayer");
 }
 
 }  // namespace
