@@ -162,6 +162,7 @@ void PlayerController::Start() {
   if (joint) joint->SetEnabled(false);
   if (line) line->SetEnabled(false);
   chargebtnbool = false;
+  if (!IsMine() && m_Body) m_Body->SetGravityScale(0);
   // Only the owned copy reloads the record: another player's fighter arriving mid-match must not
   // throw away progress this player has not saved yet.
   if (IsMine())
@@ -207,7 +208,13 @@ void PlayerController::Update() {
 }
 
 void PlayerController::FixedUpdate() {
-  if (IsMine()) UpdateMovement();
+  if (IsMine()) {
+    UpdateMovement();
+  } else if (m_Body && !m_Body->isKinematic()) {
+    // Other players' copies are moved by the transform stream alone; gravity and pushes would
+    // only fight it.
+    m_Body->SetVelocity({0, 0});
+  }
 }
 
 void PlayerController::UpdateIsRunning() {

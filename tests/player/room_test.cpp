@@ -61,6 +61,20 @@ TEST_F(RoomTest, StreamCarriesHealthAmmunitionAndLabelScales) {
   // B redrew its copy's magazine for the change.
   EXPECT_TRUE(copy->AmmoMagazie->GetChild(0)->gameObject().activeSelf());
   EXPECT_FALSE(copy->AmmoMagazie->GetChild(1)->gameObject().activeSelf());
+
+  // The copy follows its owner's run and jump, facing the same way.
+  On(a, [&] { a.engine->input().SetAxis("Horizontal", -1); });
+  Settle(30);
+  On(a, [&] { a.engine->input().SetButton("Jump", true); });
+  Settle(10);
+  On(a, [&] {
+    a.engine->input().SetButton("Jump", false);
+    a.engine->input().SetAxis("Horizontal", 0);
+  });
+  Settle(60);
+  EXPECT_LT(copy->transform().localScale().x, 0);
+  EXPECT_NEAR(copy->transform().position().x, mine->transform().position().x, 0.2f);
+  EXPECT_NEAR(copy->transform().position().y, mine->transform().position().y, 0.2f);
 }
 
 TEST_F(RoomTest, SpawnCallsFromAnyoneButTheOwnerAreDropped) {
