@@ -134,5 +134,39 @@ TEST_F(RoomTest, AFightEndsInOneDeathAndARespawnEveryCopyAgreesOn) {
   EXPECT_TRUE(bob->canMove);
 }
 
+TEST_F(RoomTest, ChargeAndBlinkShowOnTheOtherCopies) {
+  GameClient& a = Join("Alice");
+  GameClient& b = Join("Bob");
+  Settle();
+  PlayerController* mine = a.Mine();
+  PlayerController* copy = b.FighterOf(a.me());
+  ASSERT_NE(copy, nullptr);
+  On(a, [&] { mine->CurrentBullets = 0; });
+  bool sawFullPose = false;
+  for (int tap = 0; tap < 16; ++tap) {  // a tap every 50 ms
+    On(a, [&] { a.engine->input().SetButton("Charge", true); });
+    Pump(1);
+    On(a, [&] { a.engine->input().SetButton("Charge", false); });
+    Settle(2);
+    sawFullPose = sawFullPose || copy->GetBool("YoCharge");
+  }
+  Settle(10);
+  sawFullPose = sawFullPose || copy->GetBool("YoCharge");
+  EXPECT_TRUE(sawFullPose);
+  EXPECT_EQ(mine->CurrentBullets, 10);
+  EXPECT_EQ(copy->CurrentBullets, 10);
+  Settle(90);
+  EXPECT_FALSE(copy->GetBool("YoCharge"));
+
+  const float x0 = mine->transform().position().x;
+  On(a, [&] { a.engine->input().SetButton("Blink", true); });
+  Pump(1);
+  On(a, [&] { a.engine->input().SetButton("Blink", false); });
+  Settle(60);
+  EXPECT_GE(copy->TriggerCount("Blink"), 1);
+  EXPECT_NEAR(std::abs(mine->transform().position().x - x0), mine->blinkDistance, 0.3f);
+  EXPECT_NEAR(copy->transform().position().x, mine->transform().position().x, 0.2f);
+}
+
 }  // namespace
 }  // namespace bv::test
