@@ -1,12 +1,9 @@
 #include "match/quick_start.h"
 
 #include "audio/audio_manager.h"
+#include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
 #include "progress/game_control.h"
-
-#ifndef BV_VERSION
-#define BV_VERSION "dev"
-#endif
 
 namespace bv {
 
@@ -30,15 +27,13 @@ void QuickStart::Start() {
   std::string nick = options.nick;
   if (nick.empty()) nick = engine().prefs().GetString(lobby::kPrefPlayerName, "Player");
   n.SetNickName(nick);
-  n.SetSendRate(lobby::kSendRate);
-  n.SetSerializationRate(lobby::kStreamSendRate);
-  n.SetAutomaticallySyncScene(true);
+  lobby::ApplyClientSettings(n);
   if (options.offline) {
     n.SetOfflineMode(true);  // reports OnConnectedToMaster next frame
     return;
   }
   n.settings().server = options.server;
-  if (!n.ConnectUsingSettings(BV_VERSION)) OnConnectedToMaster();
+  if (!lobby::Connect(engine())) OnConnectedToMaster();
 }
 
 void QuickStart::Update() {
@@ -46,9 +41,12 @@ void QuickStart::Update() {
   if (joined_ && engine().sceneName() == options.level) engine().Destroy(&gameObject());
 }
 
+// The same room the lobby's create control makes for this level and typed name, so a quick-start
+// player and one coming through the lobby meet.
 void QuickStart::OnConnectedToMaster() {
-  engine().log().Write(LogLevel::Info, "quick start: joining room '" + options.room + "'");
-  net().JoinOrCreateRoom(options.room, {.maxPlayers = lobby::kMaxPlayers});
+  engine().log().Write(LogLevel::Info,
+                       "quick start: joining room '" + lobby::RoomNameFor(options.level, options.room) + "'");
+  lobby::JoinOrCreateLevelRoom(net(), options.level, options.room);
 }
 
 void QuickStart::OnJoinedRoom() {
