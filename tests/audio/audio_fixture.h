@@ -1,35 +1,17 @@
 // An engine with the recording audio backend and the game's real sound table template.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
+#include "../support/game_fixture.h"
 #include "audio/audio_manager.h"
-#include "game_registry.h"
-#include "platform/audio/audio.h"
-#include "platform/core/engine.h"
 
 namespace bv::test {
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public GameTest {
  protected:
-  void SetUp() override {
-    EngineConfig cfg;
-    cfg.contentDir = BV_CONTENT_DIR;
-    cfg.seed = 11;
-    cfg.echoLog = false;
-    engine = std::make_unique<Engine>(cfg);
-    scope = std::make_unique<EngineScope>(*engine);
-    InstallGame(*engine);
-    audio = static_cast<HeadlessAudio*>(&AudioOf(*engine));
-    engine->log().StartCapture();
-  }
-  void TearDown() override {
-    scope.reset();
-    engine.reset();
-  }
+  AudioTest() : GameTest(11) {}
   // A started table from a template; `sounds` and `bgms` are lists of [name, clip] pairs.
   AudioManager& Table(const Json& sounds, const Json& bgms, const std::string& name = "T") {
     Json s = Json::array(), b = Json::array();
@@ -57,9 +39,6 @@ class AudioTest : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<EngineScope> scope;
-  HeadlessAudio* audio = nullptr;
 };
 
 }  // namespace bv::test
