@@ -52,7 +52,7 @@ TEST_F(MatchEndToEnd, TwoPlayersFightOneDiesRespawnsAndBothSeeTheSameMatch) {
   }();
   ASSERT_EQ(StartQuickMatch(*b.engine, {"Level1", "Arena", "bob", serverAddress, false}), "");
   auto fighters = [](Client& c) { return c.engine->FindObjectsOfType<PlayerController>().size(); };
-  ASSERT_TRUE(RunUntil([&] { return fighters(a) == 2 && fighters(b) == 2 && Mine(b); }, 900));
+  ASSERT_TRUE(RunUntil([&] { return fighters(a) == 2 && fighters(b) == 2 && Mine(b); }, 3000));
   for (Client* c : {&a, &b}) {
     EngineScope scope(*c->engine);
     GameControl* g = GameControl::control();

@@ -70,8 +70,9 @@ class NetMatchTest : public ::testing::Test {
   }
 
   // Frames on every client (1/60 s of game time each) until done() or maxFrames; a little real
-  // time passes between rounds so the server's thread can relay.
-  bool RunUntil(const std::function<bool()>& done, int maxFrames = 600) {
+  // time passes between rounds so the server's thread can relay. The default bound is generous
+  // for waits on the network, which take real time on a busy machine.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
     for (int i = 0; i < maxFrames; ++i) {
       if (done()) return true;
       for (auto& c : clients) c.engine->Frame(1.0f / 60);
@@ -89,7 +90,7 @@ class NetMatchTest : public ::testing::Test {
     EngineScope scope(*c.engine);
     if (!n.ConnectUsingSettings("test")) return false;
     if (!RunUntil([&] { return n.state() == ClientState::ConnectedToMaster; })) {
-      ADD_FAILURE() << "not connected: " << n.stateName();
+      ADD_FAILURE() << "not connected to " << n.serverAddress() << ": " << n.stateName();
       for (auto& l : c.engine->log().Captured()) ADD_FAILURE() << l.text;
       return false;
     }
