@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "match/game_manager.h"
+#include "match/menu_manager.h"
+#include "match/quick_start.h"
 #include "match/supply.h"
 #include "match/supply_manager.h"
 #include "net_fixture.h"
@@ -142,6 +144,28 @@ TEST_F(NetMatchTest, TwoClientsSeeTheSameCratesAndBothPlayersOnTheScoreboard) {
               "bob Kills : 1 Deaths : 0\nann Kills : 0 Deaths : 0\n");
   EXPECT_EQ(a.engine->FindGameObjectsWithTag("Player").size(), 2u);
   EXPECT_EQ(b.engine->FindGameObjectsWithTag("Player").size(), 2u);
+}
+
+}  // namespace
+}  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST_F(NetMatchTest, MenuLeaveInLevel1EndsInTheLevelSelectWithoutSaving) {
+  Client& c = AddClient("ann", false);
+  ASSERT_EQ(StartQuickMatch(*c.engine, {"Level1", "Solo", "ann", "", true}), "");
+  ASSERT_TRUE(RunUntil([&] { return c.engine->FindObjectOfType<MenuManager>() != nullptr; }));
+  RunFrames(2);
+  EngineScope scope(*c.engine);
+  std::filesystem::path save = GameControl::control()->SavePath();
+  std::filesystem::remove(save);
+  c.engine->FindObjectOfType<MenuManager>()->ReturnToLoby();
+  ASSERT_TRUE(RunUntil([&] { return c.engine->sceneName() == "Levels"; }));
+  RunFrames(2);
+  EXPECT_EQ(c.engine->sceneName(), "Levels") << "one load only: the match manager's";
+  EXPECT_FALSE(c.net().inRoom());
+  EXPECT_FALSE(std::filesystem::exists(save)) << "this way out does not save";
 }
 
 }  // namespace
