@@ -27,7 +27,8 @@ TEST_F(NetMatchTest, QuickStartOfflineEndsInTheLevelWithItsManagers) {
   ASSERT_TRUE(RunUntil([&] { return c.engine->sceneName() == "MatchLevel"; }));
   RunFrames(3);
   EngineScope scope(*c.engine);
-  EXPECT_EQ(c.net().currentRoom()->name, "MatchLevel Duel") << "the lobby's room for the level and the typed name";
+  EXPECT_EQ(c.net().currentRoom()->name, "MatchLevel Duel")
+      << "the lobby's room for the level and the typed name";
   EXPECT_TRUE(GameManager::Instance());
   EXPECT_FALSE(c.engine->Find("QuickStart")) << "it removes itself once the level runs";
 }
