@@ -10,7 +10,6 @@
 #include "platform/audio/audio.h"
 #include "platform/core/builtin.h"
 #include "platform/net/client.h"
-#include "platform/net/client.h"
 #include "platform/physics/physics.h"
 #include "platform/services/services.h"
 #include "platform/ui/presentation.h"
@@ -21,7 +20,6 @@ namespace bv {
 
 void InstallGame(Engine& engine) {
   InstallPhysics(engine);
-  InstallNetwork(engine);
   InstallNetwork(engine);
   InstallPresentation(engine);
   InstallServices(engine);
