@@ -81,6 +81,34 @@ TEST_F(AnimTest, StatesFollowParameters) {
   EXPECT_EQ(a.NormalizedTime(), 3 * kDt);  // Dead: an empty-pose clip one second long
 }
 
+// A held bool (a charge pose) must not cut a triggered move short before its events ran; a trigger
+// still may.
+TEST_F(AnimTest, AMoveThatPlaysOutIsLeftEarlyOnlyByATrigger) {
+  Json c = Controller();
+  c["parameters"].push_back({{"name", "Hold"}, {"type", "bool"}});
+  auto& layer = c["layers"][0];
+  layer["states"].push_back({{"name", "Holding"}});
+  layer["states"][3]["playsOut"] = true;  // Attack
+  layer["anyState"].push_back({{"to", "Holding"}, {"when", {{{"param", "Hold"}}}}});
+  layer["anyState"].push_back({{"to", "Attack"}, {"when", {{{"param", "Attack"}}}}});
+  Animator& a = Make(c);
+  Frames(1);
+  a.SetBool("Hold", true);
+  Frames(1);
+  ASSERT_EQ(a.CurrentStateName(), "Holding");
+  a.SetTrigger("Attack");
+  Frames(2);
+  EXPECT_EQ(a.CurrentStateName(), "Attack") << "the held bool waits for the move";
+  Frames(40);  // the half-second swing is over
+  EXPECT_EQ(a.CurrentStateName(), "Holding");
+  EXPECT_EQ(log->Count("Hit"), 1) << "the swing reached its hit";
+  a.SetTrigger("Attack");
+  Frames(2);
+  a.SetTrigger("Jump");
+  Frames(1);
+  EXPECT_EQ(a.CurrentStateName(), "Air") << "a trigger still takes the move away";
+}
+
 TEST_F(AnimTest, TriggersAreConsumedOnlyByTheTransitionThatFires) {
   Animator& a = Make(Controller());
   Frames(1);

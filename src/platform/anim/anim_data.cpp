@@ -282,6 +282,7 @@ class Parser {
       }
       st.speed = Number(s, "speed", 1, sw);
       st.resetTriggers = Bool(s, "resetTriggers", false, sw);
+      st.playsOut = Bool(s, "playsOut", false, sw);
       layer.states.push_back(std::move(st));
     }
     std::string def = String(j, "default", w, false);

@@ -19,7 +19,9 @@
 // transition fires when all its conditions hold and, if it has an "exitTime" (normalised: 1 = one
 // clip length), once the state's normalised time has reached it; one with only an exit time is
 // automatic. A state with "resetTriggers": true drops triggers set while it plays (a dead fighter
-// does not act out what it was told while dead). "anyState" transitions are checked first and never re-enter
+// does not act out what it was told while dead). A state with "playsOut": true is left early only by
+// a transition that waits for a trigger: a bool that stays set (a charge pose) cannot cut a move
+// short before its events have run. "anyState" transitions are checked first and never re-enter
 // the state they lead to unless "toSelf" is true. "duration" (seconds) cross-fades the pose.
 //
 // Clips: "poses" are key frames of the stick-figure pose (joint names of StickPose, "hips" as [x, y]
@@ -118,6 +120,7 @@ struct AnimState {
   const AnimClip* clip = nullptr;  // null: an empty state one second long
   float speed = 1;
   bool resetTriggers = false;    // triggers set while in this state are dropped
+  bool playsOut = false;         // only triggers take it away before its clip has played once
   std::vector<int> transitions;  // indices into the layer's transitions, in data order
 };
 

@@ -142,9 +142,16 @@ const AnimTransition* Animator::Pick(int layer) const {
     }
     return true;
   };
+  auto waitsForTrigger = [&](const AnimTransition& t) {
+    for (auto& c : t.when)
+      if (controller_->params[c.param].type == ParamType::Trigger) return true;
+    return false;
+  };
+  const bool playingOut = l.states[r.state].playsOut && normalized < 1;
   for (int i : l.anyState) {
     const AnimTransition& t = l.transitions[i];
     if (t.to == r.state && !t.toSelf) continue;
+    if (playingOut && !waitsForTrigger(t)) continue;
     if (holds(t)) return &t;
   }
   for (int i : l.states[r.state].transitions)
