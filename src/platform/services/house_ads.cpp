@@ -43,24 +43,38 @@ struct HouseAds::State {
 
 namespace {
 
-class HouseInterstitial : public InterstitialAd, public Loadable {
+// Loading as both kinds of house ad do it: recorded, then finished at once or held by a test.
+template <class Ad>
+class HouseAd : public Ad, public Loadable {
  public:
-  HouseInterstitial(Engine& e, std::string unit, std::weak_ptr<HouseAds::State> s)
-      : InterstitialAd(e, std::move(unit)), state_(std::move(s)) {}
+  template <class... A>
+  explicit HouseAd(std::weak_ptr<HouseAds::State> s, A&&... args)
+      : Ad(std::forward<A>(args)...), state_(std::move(s)) {}
 
   void LoadAd(const AdRequest& request) override {
     auto s = state_.lock();
-    if (!s || destroyed_) return;
-    s->Record("load", adUnitId_, request.testDevices);
-    s->StartLoad(std::dynamic_pointer_cast<Loadable>(shared_from_this()));
+    if (!s || this->destroyed_) return;
+    s->Record("load", this->adUnitId_, request.testDevices);
+    s->StartLoad(std::dynamic_pointer_cast<Loadable>(this->shared_from_this()));
   }
   void CompleteLoad(const std::string& failReason) override {
     if (failReason.empty()) {
-      Emit(Event::Loaded, {}, [this] { loaded_ = true; });
+      this->Emit(Ad::Event::Loaded, {}, [this] { loaded_ = true; });
     } else {
-      Emit(Event::FailedToLoad, failReason);
+      this->Emit(Ad::Event::FailedToLoad, failReason);
     }
   }
+
+ protected:
+  std::weak_ptr<HouseAds::State> state_;
+  bool loaded_ = false;
+};
+
+class HouseInterstitial : public HouseAd<InterstitialAd> {
+ public:
+  HouseInterstitial(Engine& e, std::string unit, std::weak_ptr<HouseAds::State> s)
+      : HouseAd(std::move(s), e, std::move(unit)) {}
+
   bool IsLoaded() const override { return loaded_ && !destroyed_; }
   void Show() override {
     auto s = state_.lock();
@@ -90,30 +104,13 @@ class HouseInterstitial : public InterstitialAd, public Loadable {
     loaded_ = false;
   }
   void EmitClosed() { Emit(Event::Closed); }
-
- private:
-  std::weak_ptr<HouseAds::State> state_;
-  bool loaded_ = false;
 };
 
-class HouseBanner : public BannerAd, public Loadable {
+class HouseBanner : public HouseAd<BannerAd> {
  public:
   HouseBanner(Engine& e, std::string unit, AdSize size, AdPosition pos, std::weak_ptr<HouseAds::State> s)
-      : BannerAd(e, std::move(unit), size, pos), state_(std::move(s)) {}
+      : HouseAd(std::move(s), e, std::move(unit), size, pos) {}
 
-  void LoadAd(const AdRequest& request) override {
-    auto s = state_.lock();
-    if (!s || destroyed_) return;
-    s->Record("load", adUnitId_, request.testDevices);
-    s->StartLoad(std::dynamic_pointer_cast<Loadable>(shared_from_this()));
-  }
-  void CompleteLoad(const std::string& failReason) override {
-    if (failReason.empty()) {
-      Emit(Event::Loaded, {}, [this] { loaded_ = true; });
-    } else {
-      Emit(Event::FailedToLoad, failReason);
-    }
-  }
   void Show() override { Set(true, "show-banner"); }
   void Hide() override { Set(false, "hide-banner"); }
   void Destroy() override {
@@ -129,8 +126,6 @@ class HouseBanner : public BannerAd, public Loadable {
     if (auto s = state_.lock()) s->Record(what, adUnitId_);
     shown_ = shown;
   }
-  std::weak_ptr<HouseAds::State> state_;
-  bool loaded_ = false;
   bool shown_ = true;  // a banner appears once loaded unless it was hidden
 };
 
