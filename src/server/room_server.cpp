@@ -1,5 +1,7 @@
 #include "server/room_server.h"
 
+#include "server/send_batch.h"
+
 #include <enet/enet.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
@@ -85,6 +87,7 @@ void RoomServer::Poll(int timeoutMs) {
   ENetEvent ev;
   int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
   auto busyFrom = Clock::now();
+  SendBatch batch(static_cast<int>(host_->socket));
   for (int n = 0; r > 0 && n < kMaxEventsPerPoll; ++n) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
@@ -106,6 +109,7 @@ void RoomServer::Poll(int timeoutMs) {
   }
   PushLobby(false);
   Flush();
+  batch.Send();
   stats_.bytesIn += host_->totalReceivedData;
   stats_.bytesOut += host_->totalSentData;
   stats_.datagramsIn += host_->totalReceivedPackets;

@@ -1,0 +1,117 @@
+#include "server/send_batch.h"
+
+#include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace bv::server {
+namespace {
+
+thread_local SendBatch* tl_open = nullptr;
+std::atomic<uint64_t> g_batched{0};
+constexpr size_t kMaxDatagram = 64 * 1024;
+constexpr unsigned kPerCall = 256;
+
+}  // namespace
+
+SendBatch::SendBatch(int socket) : socket_(socket), outer_(tl_open) { tl_open = this; }
+
+SendBatch::~SendBatch() {
+  Send();
+  tl_open = outer_;
+}
+
+SendBatch* SendBatch::For(int socket) {
+  for (SendBatch* b = tl_open; b; b = b->outer_)
+    if (b->socket_ == socket) return b;
+  return nullptr;
+}
+
+uint64_t SendBatch::batchedTotal() { return g_batched.load(std::memory_order_relaxed); }
+
+bool SendBatch::Queue(uint32_t host, uint16_t port, const void* const* data, const size_t* sizes,
+                      size_t pieces) {
+  size_t total = 0;
+  for (size_t i = 0; i < pieces; ++i) total += sizes[i];
+  if (total > kMaxDatagram) return false;
+  size_t at = bytes_.size();
+  bytes_.resize(at + total);
+  for (size_t i = 0, o = at; i < pieces; o += sizes[i], ++i)
+    std::memcpy(bytes_.data() + o, data[i], sizes[i]);
+  items_.push_back({host, port, at, total});
+  return true;
+}
+
+void SendBatch::Send() {
+  if (items_.empty()) return;
+  std::vector<sockaddr_in> to(kPerCall);
+  std::vector<iovec> iov(kPerCall);
+  std::vector<mmsghdr> msgs(kPerCall);
+  for (size_t first = 0; first < items_.size();) {
+    unsigned n = static_cast<unsigned>(std::min<size_t>(kPerCall, items_.size() - first));
+    for (unsigned k = 0; k < n; ++k) {
+      const Item& it = items_[first + k];
+      to[k] = sockaddr_in{};
+      to[k].sin_family = AF_INET;
+      to[k].sin_addr.s_addr = it.host;
+      to[k].sin_port = htons(it.port);
+      iov[k] = iovec{bytes_.data() + it.offset, it.size};
+      msgs[k] = mmsghdr{};
+      msgs[k].msg_hdr.msg_name = &to[k];
+      msgs[k].msg_hdr.msg_namelen = sizeof to[k];
+      msgs[k].msg_hdr.msg_iov = &iov[k];
+      msgs[k].msg_hdr.msg_iovlen = 1;
+    }
+    int sent = sendmmsg(socket_, msgs.data(), n, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      // A full send buffer loses these datagrams, as a plain send would; ENet resends what is reliable.
+      sent = 1;
+    }
+    g_batched.fetch_add(static_cast<uint64_t>(sent), std::memory_order_relaxed);
+    first += static_cast<size_t>(sent);
+  }
+  items_.clear();
+  bytes_.clear();
+}
+
+}  // namespace bv::server
+
+// Replaces ENet's function of the same name and contract (ENet calls it through the dynamic linker).
+extern "C" int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBuffer* buffers,
+                                size_t bufferCount) {
+  if (address)
+    if (auto* batch = bv::server::SendBatch::For(socket)) {
+      const void* data[ENET_BUFFER_MAXIMUM];
+      size_t sizes[ENET_BUFFER_MAXIMUM];
+      size_t n = std::min<size_t>(bufferCount, ENET_BUFFER_MAXIMUM);
+      size_t total = 0;
+      for (size_t i = 0; i < n; ++i) {
+        data[i] = buffers[i].data;
+        sizes[i] = buffers[i].dataLength;
+        total += sizes[i];
+      }
+      if (n == bufferCount && batch->Queue(address->host, address->port, data, sizes, n))
+        return static_cast<int>(total);
+    }
+  msghdr msg{};
+  sockaddr_in sin{};
+  if (address) {
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(address->port);
+    sin.sin_addr.s_addr = address->host;
+    msg.msg_name = &sin;
+    msg.msg_namelen = sizeof sin;
+  }
+  // ENetBuffer has iovec's layout on this platform.
+  static_assert(sizeof(ENetBuffer) == sizeof(iovec));
+  msg.msg_iov = reinterpret_cast<iovec*>(const_cast<ENetBuffer*>(buffers));
+  msg.msg_iovlen = bufferCount;
+  ssize_t sent = sendmsg(socket, &msg, MSG_NOSIGNAL);
+  if (sent == -1) return errno == EWOULDBLOCK ? 0 : -1;
+  return static_cast<int>(sent);
+}

@@ -1,0 +1,43 @@
+// Datagrams the server sends during one flush leave together in sendmmsg calls instead of one
+// system call each: on loopback and on virtual machines the per-call cost dominates the server.
+//
+// ENet sends through enet_socket_send, which the dynamic linker lets this program replace. The
+// replacement behaves as ENet's own for every socket, except that while a SendBatch is open on
+// this thread, datagrams to its socket are queued and leave when it closes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace bv::server {
+
+class SendBatch {
+ public:
+  explicit SendBatch(int socket);
+  ~SendBatch();  // sends what is queued
+  SendBatch(const SendBatch&) = delete;
+  SendBatch& operator=(const SendBatch&) = delete;
+
+  // The batch open on this thread for this socket, or null.
+  static SendBatch* For(int socket);
+  // Queues one datagram made of the given pieces; false when it cannot (too large).
+  bool Queue(uint32_t host, uint16_t port, const void* const* data, const size_t* sizes, size_t pieces);
+  void Send();
+
+  // Datagrams sent in batches since the start (tells whether the replacement took effect).
+  static uint64_t batchedTotal();
+
+ private:
+  struct Item {
+    uint32_t host;
+    uint16_t port;
+    size_t offset, size;
+  };
+  int socket_;
+  SendBatch* outer_;
+  std::vector<uint8_t> bytes_;
+  std::vector<Item> items_;
+};
+
+}  // namespace bv::server
