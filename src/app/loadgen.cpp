@@ -278,7 +278,16 @@ class StatsProbe {
     peer_ = enet_host_connect(host_, &a, net::kChannelCount, 0);
   }
   ~StatsProbe() { enet_host_destroy(host_); }
-  bool Get(net::Stats& out, int timeoutMs = 3000) {
+  // Keeps the connection answered (an unserviced peer is timed out by the server).
+  void Idle(double seconds) {
+    auto until =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    ENetEvent ev;
+    while (Clock::now() < until)
+      if (enet_host_service(host_, &ev, 20) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
+        enet_packet_destroy(ev.packet);
+  }
+  bool Get(net::Stats& out, int timeoutMs = 10000) {
     auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool asked = false;
     while (Clock::now() < until) {
@@ -359,8 +368,10 @@ int main(int argc, char** argv) {
   net::Stats before{}, after{};
   bool haveStats = probe.Get(before);
   sh.go = true;
-  std::this_thread::sleep_for(std::chrono::duration<double>(opt.seconds));
+  probe.Idle(opt.seconds);
   haveStats = probe.Get(after) && haveStats;
+  if (!haveStats)
+    std::fprintf(stderr, "loadgen: the server did not report its counters; server figures left out\n");
   sh.stop = true;
   for (auto& t : pool) t.join();
 
