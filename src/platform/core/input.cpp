@@ -6,25 +6,52 @@ void Input::Set(Map& m, std::string_view name, bool down) {
   auto it = m.find(name);
   if (it == m.end()) it = m.emplace(std::string(name), State{}).first;
   State& s = it->second;
-  if (down && !s.held) s.downFrame = frame_;
+  if (down && !s.held) {
+    s.downFrame = frame_;
+    s.swallowed = captured_;
+  }
   if (!down && s.held) s.upFrame = frame_;
   s.held = down;
 }
 
-bool Input::WentDown(const Map& m, std::string_view n) const {
-  auto it = m.find(n);
-  return it != m.end() && it->second.downFrame == frame_;
+void Input::Swallow(Map& m, std::string_view name) {
+  auto it = m.find(name);
+  if (it != m.end()) it->second.swallowed = true;
 }
-bool Input::Held(const Map& m, std::string_view n) const {
-  auto it = m.find(n);
-  return it != m.end() && it->second.held;
+
+void Input::SetCaptured(bool on) {
+  if (on == captured_) return;
+  captured_ = on;
+  if (!on) return;
+  // What is held now was pressed for the game underneath; its release must not reach the game either.
+  for (Map* m : {&buttons_, &keys_})
+    for (auto& [_, s] : *m)
+      if (s.held) s.swallowed = true;
+  typed_.clear();
 }
-bool Input::WentUp(const Map& m, std::string_view n) const {
+
+const Input::State* Input::Find(const Map& m, std::string_view n, bool raw) const {
   auto it = m.find(n);
-  return it != m.end() && it->second.upFrame == frame_;
+  if (it == m.end()) return nullptr;
+  if (!raw && (captured_ || it->second.swallowed)) return nullptr;
+  return &it->second;
+}
+
+bool Input::WentDown(const Map& m, std::string_view n, bool raw) const {
+  const State* s = Find(m, n, raw);
+  return s && s->downFrame == frame_;
+}
+bool Input::Held(const Map& m, std::string_view n, bool raw) const {
+  const State* s = Find(m, n, raw);
+  return s && s->held;
+}
+bool Input::WentUp(const Map& m, std::string_view n, bool raw) const {
+  const State* s = Find(m, n, raw);
+  return s && s->upFrame == frame_;
 }
 
 float Input::GetAxis(std::string_view name) const {
+  if (captured_) return 0;
   auto it = axes_.find(name);
   return it == axes_.end() ? 0.0f : it->second;
 }
@@ -32,6 +59,12 @@ float Input::GetAxis(std::string_view name) const {
 void Input::SetPointer(Vec2 screen, bool down) {
   pointer_ = screen;
   Set(keys_, "Pointer", down);
+}
+
+void Input::SetTyped(std::string text) {
+  if (captured_) return;  // typed into the modal element, not a field under it
+  typed_ += text;
+  typedFrame_ = frame_;
 }
 
 std::string Input::TakeTyped() {

@@ -1,5 +1,10 @@
 // The input state game code reads: named virtual buttons and axes, keyboard keys and the pointer.
 // Backends (the window, the on-screen controls, the headless script) set it; edges are per frame.
+//
+// A modal element on top of the screen (a full-screen advertisement) captures input: while it is
+// up game code reads nothing, and whatever was held or pressed meanwhile stays swallowed until it
+// is released, so nothing pressed under the capture fires once it ends. The Raw reads see through
+// it, for the UI's own pointer pass and the element that holds the capture.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +27,13 @@ class Input {
   void SetAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
   void SetKey(std::string_view key, bool down) { Set(keys_, key, down); }
   void SetPointer(Vec2 screen, bool down);
-  void SetTyped(std::string text) { typed_ += text; typedFrame_ = frame_; }
+  void SetTyped(std::string text);
+
+  // ---- the modal capture ----
+  void SetCaptured(bool on);
+  bool captured() const { return captured_; }
+  // This press of the pointer belongs to something drawn over the UI: game code does not see it.
+  void SwallowPointer() { Swallow(keys_, "Pointer"); }
 
   // ---- read by game code ----
   bool GetButtonDown(std::string_view name) const { return WentDown(buttons_, name); }
@@ -40,17 +51,27 @@ class Input {
   std::string TakeTyped();
   uint64_t frame() const { return frame_; }
 
+  bool RawKeyDown(std::string_view key) const { return WentDown(keys_, key, true); }
+  bool RawKey(std::string_view key) const { return Held(keys_, key, true); }
+  bool RawKeyUp(std::string_view key) const { return WentUp(keys_, key, true); }
+  bool RawPointerDown() const { return RawKeyDown("Pointer"); }
+  bool RawPointer() const { return RawKey("Pointer"); }
+  bool RawPointerUp() const { return RawKeyUp("Pointer"); }
+
  private:
   struct State {
     bool held = false;
     uint64_t downFrame = ~0ull;
     uint64_t upFrame = ~0ull;
+    bool swallowed = false;  // until its next press
   };
   using Map = std::map<std::string, State, std::less<>>;
   void Set(Map& m, std::string_view name, bool down);
-  bool WentDown(const Map& m, std::string_view n) const;
-  bool Held(const Map& m, std::string_view n) const;
-  bool WentUp(const Map& m, std::string_view n) const;
+  void Swallow(Map& m, std::string_view name);
+  const State* Find(const Map& m, std::string_view n, bool raw) const;
+  bool WentDown(const Map& m, std::string_view n, bool raw = false) const;
+  bool Held(const Map& m, std::string_view n, bool raw = false) const;
+  bool WentUp(const Map& m, std::string_view n, bool raw = false) const;
 
   uint64_t frame_ = 0;
   Map buttons_, keys_;
@@ -58,6 +79,7 @@ class Input {
   Vec2 pointer_{};
   std::string typed_;
   uint64_t typedFrame_ = 0;
+  bool captured_ = false;
 };
 
 }  // namespace bv

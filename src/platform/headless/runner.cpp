@@ -135,7 +135,7 @@ bool HeadlessRunner::Step() {
       case Op::KeyUp: in.SetKey(c.name, false); break;
       case Op::KeyTap: in.SetKey(c.name, true); keyTapped_.push_back(c.name); break;
       case Op::Pointer:
-        in.SetPointer({c.value, c.value2}, c.pointerMode == 0 ? in.GetPointer() : c.pointerMode == 1);
+        in.SetPointer({c.value, c.value2}, c.pointerMode == 0 ? in.RawPointer() : c.pointerMode == 1);
         break;
       case Op::Type: in.SetTyped(c.name); break;
       case Op::WaitSeconds:

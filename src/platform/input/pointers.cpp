@@ -19,9 +19,10 @@ std::vector<PointerSample> Touches::Samples(const Engine& ce) const {
   const Input& in = e.input();
   uint64_t now = in.frame();
   std::vector<PointerSample> out;
-  if (in.GetPointer() || in.GetPointerDown() || in.GetPointerUp())
+  // Raw: the UI hands pointers to whatever captures input, so it sees them through the capture.
+  if (in.RawPointer() || in.RawPointerDown() || in.RawPointerUp())
     out.push_back(
-        {kMousePointer, in.pointerPosition(), in.GetPointer(), in.GetPointerDown(), in.GetPointerUp()});
+        {kMousePointer, in.pointerPosition(), in.RawPointer(), in.RawPointerDown(), in.RawPointerUp()});
   for (auto& [id, f] : fingers_) {
     bool up = f.upFrame == now;
     if (!f.held && !up) continue;

@@ -131,7 +131,7 @@ bool SdlWindow::PumpEvents() {
         in.SetTyped(ev.text.text);
         break;
       case SDL_MOUSEMOTION:
-        in.SetPointer(ToScreen(ev.motion.x, ev.motion.y), in.GetPointer());
+        in.SetPointer(ToScreen(ev.motion.x, ev.motion.y), in.RawPointer());
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:

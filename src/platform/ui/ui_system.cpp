@@ -122,6 +122,7 @@ void UISystem::Draw(Canvas& canvas) {
 std::vector<GameObject*> UISystem::RaycastAll(Vec2 screen) {
   Layout();
   std::vector<GameObject*> hits;
+  if (BlockerAt(screen)) return hits;
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
     Graphic* g = *it;
     if (!g->raycastTarget) continue;
@@ -132,6 +133,48 @@ std::vector<GameObject*> UISystem::RaycastAll(Vec2 screen) {
   return hits;
 }
 
+void UISystem::AddBlocker(std::weak_ptr<ScreenBlocker> blocker) { blockers_.push_back(std::move(blocker)); }
+
+ScreenBlocker* UISystem::BlockerAt(Vec2 screen) {
+  std::erase_if(blockers_, [](const std::weak_ptr<ScreenBlocker>& w) { return w.expired(); });
+  for (auto it = blockers_.rbegin(); it != blockers_.rend(); ++it) {
+    auto b = it->lock();
+    if (b->Modal() || b->Covers(screen)) return b.get();
+  }
+  return nullptr;
+}
+
+void UISystem::OnSceneLoaded() {
+  // The scene's controls are gone; blockers outlive scenes and keep their pointers.
+  std::erase_if(captures_, [](const auto& c) { return c.second.blocker.expired(); });
+}
+
+PointerHandler* UISystem::Capture::Handler() const {
+  if (auto b = blocker.lock()) return b.get();
+  return dynamic_cast<PointerHandler*>(control.get());
+}
+
+void UISystem::SyncModal() {
+  bool modal = std::any_of(blockers_.begin(), blockers_.end(), [](const std::weak_ptr<ScreenBlocker>& w) {
+    auto b = w.lock();
+    return b && b->Modal();
+  });
+  if (modal == modal_) return;
+  modal_ = modal;
+  engine_.input().SetCaptured(modal);
+  if (!modal) return;
+  // Controls under a modal blocker let go as if the finger had slid off them.
+  for (auto it = captures_.begin(); it != captures_.end();) {
+    if (!it->second.blocker.expired()) {
+      ++it;
+      continue;
+    }
+    Behaviour* control = it->second.control.get();
+    it = captures_.erase(it);
+    if (auto* ph = dynamic_cast<PointerHandler*>(control)) ph->OnPointerUp({}, false);
+  }
+}
+
 namespace {
 // The control a press on this object belongs to: its own or the nearest parent's.
 Behaviour* HandlerFor(GameObject* go) {
@@ -140,35 +183,54 @@ Behaviour* HandlerFor(GameObject* go) {
       if (b->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(b.get())) return b.get();
   return nullptr;
 }
+
+// The blocker as the list keeps it, so a capture does not keep it alive.
+std::weak_ptr<ScreenBlocker> WeakOf(const std::vector<std::weak_ptr<ScreenBlocker>>& list, ScreenBlocker* b) {
+  for (auto& w : list)
+    if (auto s = w.lock(); s.get() == b) return w;
+  return {};
+}
 }  // namespace
 
 void UISystem::BeginFrame() {
   EngineScope scope(engine_);
   Layout(true);
+  SyncModal();
+  Input& in = engine_.input();
   for (const PointerSample& p : Touches::Of(engine_).Samples(engine_)) {
     if (p.wentDown) {
-      std::vector<GameObject*> hits = RaycastAll(p.position);
+      ScreenBlocker* blocker = BlockerAt(p.position);
+      std::vector<GameObject*> hits = blocker ? std::vector<GameObject*>{} : RaycastAll(p.position);
       Behaviour* h = hits.empty() ? nullptr : HandlerFor(hits.front());
       // A press anywhere else ends the editing of a focused field.
       for (InputField* f : engine_.FindObjectsOfType<InputField>())
         if (f->isFocused() && f != h) f->DeactivateInputField();
-      if (h) {
-        captures_[p.id] = h;
+      if (blocker) {
+        if (p.id == kMousePointer) in.SwallowPointer();
+        captures_[p.id] = {{}, WeakOf(blockers_, blocker)};
+        blocker->OnPointerDown(p.position);
+      } else if (h) {
+        captures_[p.id] = {h, {}};
         dynamic_cast<PointerHandler*>(h)->OnPointerDown(p.position);
       }
     }
     auto it = captures_.find(p.id);
     if (it == captures_.end()) continue;
-    Behaviour* h = it->second.get();
-    if (!h) {
+    Capture capture = it->second;
+    PointerHandler* ph = capture.Handler();
+    if (!ph) {
       captures_.erase(it);
       continue;
     }
-    auto* ph = dynamic_cast<PointerHandler*>(h);
     if (p.held && !p.wentDown) ph->OnPointerDrag(p.position);
     if (p.wentUp || !p.held) {
-      std::vector<GameObject*> hits = RaycastAll(p.position);
-      bool inside = !hits.empty() && HandlerFor(hits.front()) == h;
+      bool inside;
+      if (auto b = capture.blocker.lock()) {
+        inside = BlockerAt(p.position) == b.get();
+      } else {
+        std::vector<GameObject*> hits = RaycastAll(p.position);
+        inside = !hits.empty() && HandlerFor(hits.front()) == capture.control.get();
+      }
       captures_.erase(it);
       ph->OnPointerUp(p.position, inside);
     }
@@ -179,14 +241,16 @@ void UISystem::BeginFrame() {
     bool live = std::any_of(samples.begin(), samples.end(),
                             [&](const PointerSample& s) { return s.id == it->first; });
     if (!live) {
-      if (auto* ph = dynamic_cast<PointerHandler*>(it->second.get())) ph->OnPointerUp({}, false);
+      PointerHandler* ph = it->second.Handler();
       it = captures_.erase(it);
+      if (ph) ph->OnPointerUp({}, false);
     } else {
       ++it;
     }
   }
+  // A blocker closed by its pointer lets go of the input at once.
+  SyncModal();
 
-  Input& in = engine_.input();
   InputField* focused = nullptr;
   for (InputField* f : engine_.FindObjectsOfType<InputField>())
     if (f->isFocused()) focused = f;
@@ -200,6 +264,7 @@ void UISystem::BeginFrame() {
 
 void UISystem::LateFrame() {
   EngineScope scope(engine_);
+  SyncModal();  // an overlay shown during this frame blocks the immediate-mode pass already
   engine_.Statics<GuiFrame>().commands.clear();
   engine_.ForEachActiveBehaviour([](Behaviour& b) { b.OnGUI(); });
 }
@@ -207,7 +272,9 @@ void UISystem::LateFrame() {
 bool IsPointerOverUI() {
   Engine& e = Engine::Current();
   UISystem* ui = UISystem::Of(e);
-  return ui && !ui->RaycastAll(e.input().pointerPosition()).empty();
+  if (!ui) return false;
+  Vec2 p = e.input().pointerPosition();
+  return ui->BlockerAt(p) || !ui->RaycastAll(p).empty();
 }
 
 void GUI::Box(GuiRect r, Color c) {

@@ -1,12 +1,13 @@
 // The UI pass of each frame.
-//   BeginFrame: layout, then pointers pressed, dragged and released on controls (topmost first),
-//               then typed text into the focused input field.
+//   BeginFrame: layout, then pointers pressed, dragged and released on screen blockers and controls
+//               (topmost first), then typed text into the focused input field.
 //   LateFrame:  the immediate-mode pass (OnGUI of every behaviour).
 //   Drawing:    canvases by sorting order, each in hierarchy order, then the immediate-mode pass's
 //               boxes and labels.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,22 @@
 
 namespace bv {
 
+// Something drawn over every canvas that is no object of a scene (an advertisement). A pointer
+// pressed on it is its own and reaches nothing underneath; while it is modal it covers the whole
+// screen and captures all input (see Input), and controls under it lose their pointers.
+class ScreenBlocker : public PointerHandler {
+ public:
+  virtual bool Modal() const { return false; }
+  // Whether a screen point (pixels, origin bottom left) is on it.
+  virtual bool Covers(Vec2 screen) const = 0;
+};
+
 class UISystem : public EngineSystem {
  public:
   explicit UISystem(Engine& e) : engine_(e) {}
   void BeginFrame() override;
   void LateFrame() override;
-  void OnSceneLoaded() override { captures_.clear(); }
+  void OnSceneLoaded() override;
 
   // Lays out every canvas at the current screen size (once a frame unless forced); returns the
   // graphics in drawing order.
@@ -29,22 +40,36 @@ class UISystem : public EngineSystem {
   void Draw(Canvas& canvas);
 
   // The UI elements (objects with a graphic that is a raycast target) under a screen point,
-  // topmost first.
+  // topmost first; none where a screen blocker covers the point.
   std::vector<GameObject*> RaycastAll(Vec2 screen);
+
+  // Blockers lie above every canvas, the last added on top; one that is gone drops out.
+  void AddBlocker(std::weak_ptr<ScreenBlocker> blocker);
+  ScreenBlocker* BlockerAt(Vec2 screen);
 
   static UISystem* Of(Engine& e) { return e.GetSystem<UISystem>(); }
 
  private:
   void LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentToPixels, Vec2 parentMin,
                   Vec2 parentSize);
+  // Follows the blockers' modal state into the input capture.
+  void SyncModal();
+  // The control or blocker a pointer went down on.
+  struct Capture {
+    Ref<Behaviour> control;
+    std::weak_ptr<ScreenBlocker> blocker;
+    PointerHandler* Handler() const;
+  };
   Engine& engine_;
   std::vector<Graphic*> order_;
   bool laidOut_ = false;
   uint64_t layoutFrame_ = 0;
-  std::map<int64_t, Ref<Behaviour>> captures_;  // pointer -> control it went down on
+  std::map<int64_t, Capture> captures_;  // pointer -> what it went down on
+  std::vector<std::weak_ptr<ScreenBlocker>> blockers_;
+  bool modal_ = false;
 };
 
-// True when a hit test of the UI at the pointer finds an element.
+// True when a hit test of the UI at the pointer finds an element or a screen blocker.
 bool IsPointerOverUI();
 
 // The immediate-mode UI, called from OnGUI. Rects are screen pixels from the top left.
