@@ -5,6 +5,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/screen.h"
 #include "platform/render/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace bv {
 
@@ -116,6 +117,48 @@ StripRect LayoutBanner(AdSize size, AdPosition position, float w, float h) {
   return {x, y, bw, bh};
 }
 
+// The house advertisement as the UI sees it: the overlay covers the screen and its close button
+// is a button (pressed and released on it); banners cover their strips.
+class Services::AdBlocker : public ScreenBlocker {
+ public:
+  explicit AdBlocker(Services& s) : services_(s) {}
+  bool Modal() const override {
+    HouseAds* house = services_.houseAds();
+    return house && house->Overlay().visible;
+  }
+  bool Covers(Vec2 screen) const override {
+    HouseAds* house = services_.houseAds();
+    if (!house) return false;
+    if (house->Overlay().visible) return true;
+    float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    float top = h - screen.y;
+    for (const BannerStripView& b : house->Banners()) {
+      StripRect r = LayoutBanner(b.size, b.position, w, h);
+      if (screen.x >= r.x && screen.x <= r.x + r.w && top >= r.y && top <= r.y + r.h) return true;
+    }
+    return false;
+  }
+  void OnPointerDown(Vec2 screen) override { downOnClose_ = OnClose(screen); }
+  void OnPointerUp(Vec2 screen, bool inside) override {
+    bool close = downOnClose_ && inside && OnClose(screen);
+    downOnClose_ = false;
+    if (close) services_.houseAds()->CloseOverlay();  // refused while the delay runs
+  }
+
+ private:
+  bool OnClose(Vec2 screen) const {
+    HouseAds* house = services_.houseAds();
+    if (!house || !house->Overlay().visible) return false;
+    float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    OverlayLayout l = LayoutOverlay(w, h);
+    float top = h - screen.y;
+    return screen.x >= l.closeX && screen.x <= l.closeX + l.closeW && top >= l.closeY &&
+           top <= l.closeY + l.closeH;
+  }
+  Services& services_;
+  bool downOnClose_ = false;
+};
+
 void Services::BeginFrame() {
   if (!drawHooked_) {
     if (auto* rs = RenderSystem::Of(engine_)) {
@@ -123,20 +166,15 @@ void Services::BeginFrame() {
       rs->AddOverlay([this](Canvas& c) { Draw(c); });
     }
   }
-  HouseAds* house = houseAds();
-  if (!house) return;
-  AdOverlayView v = house->Overlay();
-  if (!v.visible || !v.closable) return;
-  Input& in = engine_.input();
-  bool close = in.GetKeyUp("Escape");
-  if (!close && in.GetPointerUp()) {
-    Vec2 p = in.pointerPosition();
-    float top = static_cast<float>(Screen::height()) - p.y;
-    OverlayLayout l =
-        LayoutOverlay(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-    close = p.x >= l.closeX && p.x <= l.closeX + l.closeW && top >= l.closeY && top <= l.closeY + l.closeH;
+  if (!blocker_) {
+    if (UISystem* ui = UISystem::Of(engine_)) {
+      blocker_ = std::make_shared<AdBlocker>(*this);
+      ui->AddBlocker(blocker_);
+    }
   }
-  if (close) house->CloseOverlay();
+  HouseAds* house = houseAds();
+  // Raw: the overlay holds the input capture, so only it sees the key.
+  if (house && house->Overlay().closable && engine_.input().RawKeyUp("Escape")) house->CloseOverlay();
 }
 
 namespace {

@@ -3,8 +3,10 @@
 //
 // Each service starts as its desktop implementation on first use; tests swap in the recording
 // ones with the Set functions. On a window, the house advertisement, banners and toasts are drawn
-// over everything else; the overlay closes with a click on its close button or Escape once it
-// allows it. Stopping the engine cuts HTTP requests in flight.
+// over everything else. The overlay and the banners block the UI as screen blockers: the overlay
+// is modal and takes all input until it closes, with a click on its close button or Escape once
+// it allows it; a banner takes the presses that land on it. Stopping the engine cuts HTTP requests
+// in flight.
 #pragma once
 
 #include <memory>
@@ -55,6 +57,7 @@ class Services : public EngineSystem {
   void BeginFrame() override;
 
  private:
+  class AdBlocker;
   void Draw(Canvas& canvas);
   Engine& engine_;
   ServiceSettings settings_;
@@ -66,6 +69,7 @@ class Services : public EngineSystem {
   std::unique_ptr<PushService> push_;
   ClipboardWriter clipboard_;
   bool drawHooked_ = false;
+  std::shared_ptr<AdBlocker> blocker_;  // given to the UI once there is one
 };
 
 void InstallServices(Engine& engine);
