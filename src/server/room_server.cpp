@@ -5,6 +5,8 @@
 #include <enet/enet.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -25,6 +27,12 @@ std::string AddressText(const ENetAddress& a) {
   char host[64] = {0};
   enet_address_get_host_ip(&a, host, sizeof host);
   return std::string(host) + ":" + std::to_string(a.port);
+}
+
+uint64_t ThreadCpuMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 uint32_t PacketFlags(uint8_t channel) {
@@ -84,9 +92,10 @@ void RoomServer::Run(const std::atomic<bool>& stop) {
 
 void RoomServer::Poll(int timeoutMs) {
   if (!host_) return;
+  // CPU time, so that ENet's own work counts and the wait for traffic does not.
+  uint64_t cpuFrom = ThreadCpuMicros();
   ENetEvent ev;
   int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
-  auto busyFrom = Clock::now();
   SendBatch batch(static_cast<int>(host_->socket));
   for (int n = 0; r > 0 && n < kMaxEventsPerPoll; ++n) {
     switch (ev.type) {
@@ -115,8 +124,7 @@ void RoomServer::Poll(int timeoutMs) {
   stats_.datagramsIn += host_->totalReceivedPackets;
   stats_.datagramsOut += host_->totalSentPackets;
   host_->totalReceivedData = host_->totalSentData = host_->totalReceivedPackets = host_->totalSentPackets = 0;
-  busyMicros_ += static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - busyFrom).count());
+  busyMicros_ += ThreadCpuMicros() - cpuFrom;
 }
 
 net::Stats RoomServer::stats() const {
