@@ -5,16 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../support/loopback_server.h"
 #include "game_registry.h"
 #include "lobby/lobby_controller.h"
 #include "lobby/lobby_ops.h"
@@ -22,7 +20,6 @@
 #include "platform/net/client.h"
 #include "platform/services/services.h"
 #include "platform/ui/controls.h"
-#include "server/room_server.h"
 #include "server/web_counter.h"
 
 namespace bv::test {
@@ -72,24 +69,16 @@ class LobbyNetTest : public ::testing::Test {
   }
   void TearDown() override {
     clients.clear();
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
     server_.reset();
     web_.Stop();
     std::filesystem::remove_all(root_);
   }
 
   void StartServer() {
-    server::ServerConfig cfg;
-    cfg.bind = "127.0.0.1";
-    cfg.port = 0;
-    cfg.logLevel = "off";
-    server_ = std::make_unique<server::RoomServer>(cfg);
     std::string err;
-    ASSERT_TRUE(server_->Start(&err)) << err;
+    server_ = LoopbackServer::Start({}, &err);
+    ASSERT_TRUE(server_) << err;
     ASSERT_TRUE(web_.Start("127.0.0.1", 0, &err)) << err;
-    thread_ = std::thread([this] { server_->Run(stop_); });
-    address_ = "127.0.0.1:" + std::to_string(server_->port());
   }
 
   // A client with its own data folder; nothing listens at the default address, so a client with
@@ -109,7 +98,7 @@ class LobbyNetTest : public ::testing::Test {
     e.log().StartCapture();
     lobby::SetApplicationVersion(e, version);
     NetworkClient& n = NetworkClient::Of(e);
-    n.settings().server = server_ ? address_ : "127.0.0.1:9";
+    n.settings().server = server_ ? server_->address() : "127.0.0.1:9";
     n.settings().connectTimeoutMs = 600;
     ServiceSettings s = Services::Of(e).settings();
     s.web.host = "http://127.0.0.1:" + std::to_string(web_.port() ? web_.port() : 9) + "/";
@@ -123,30 +112,17 @@ class LobbyNetTest : public ::testing::Test {
 
   // Frames on every client (1/60 s of game time each) until done() or maxFrames, with a little
   // real time between rounds so the server's thread can relay.
-  bool RunUntil(const std::function<bool()>& done, int maxFrames = 900) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+  ::testing::AssertionResult RunUntil(const std::function<bool()>& done, int maxFrames = 900) {
+    return pump_.Until(done, maxFrames, std::chrono::milliseconds(1));
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i)
-      for (auto& c : clients) {
-        EngineScope scope(*c.engine);
-        c.engine->Frame(1.0f / 60);
-      }
-  }
+  void Frames(int n) { pump_.Rounds(n); }
   static bool InLobby(const Client& c) { return c.net().state() == ClientState::JoinedLobby; }
 
   std::filesystem::path root_;
-  std::unique_ptr<server::RoomServer> server_;
+  std::unique_ptr<LoopbackServer> server_;
   server::WebCounter web_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::string address_;
   std::deque<Client> clients;
+  FramePump pump_ = FramePump::Over(clients);
 };
 
 }  // namespace bv::test

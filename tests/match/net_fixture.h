@@ -10,14 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../support/loopback_server.h"
 #include "game_registry.h"
 #include "platform/core/engine.h"
 #include "platform/net/client.h"
 #include "platform/ui/graphics.h"
-#include "server/embedded.h"
 
 namespace bv::test {
 
@@ -42,11 +41,9 @@ class NetMatchTest : public ::testing::Test {
 
   void StartServer() {
     std::string err;
-    for (uint16_t port = 25300 + (::getpid() % 400); !server && port < 25900; port += 7) {
-      server = server::StartEmbeddedServer(port, &err);
-      if (server) serverAddress = "127.0.0.1:" + std::to_string(port);
-    }
+    server = LoopbackServer::Start({}, &err);
     ASSERT_TRUE(server) << err;
+    serverAddress = server->address();
   }
 
   // withTestLevel: also the small test level and a stand-in "stickman" (no fighter).
@@ -72,17 +69,10 @@ class NetMatchTest : public ::testing::Test {
   // Frames on every client (1/60 s of game time each) until done() or maxFrames; a little real
   // time passes between rounds so the server's thread can relay. The default bound is generous
   // for waits on the network, which take real time on a busy machine.
-  bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      for (auto& c : clients) c.engine->Frame(1.0f / 60);
-      if (server) std::this_thread::sleep_for(std::chrono::milliseconds(pace));
-    }
-    return done();
+  ::testing::AssertionResult RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
+    return pump_.Until(done, maxFrames, Pause());
   }
-  void RunFrames(int n) {
-    RunUntil([] { return false; }, n);
-  }
+  void RunFrames(int n) { pump_.Rounds(n, Pause()); }
 
   // Online: connect, join "Arena" and load the level for everyone.
   bool JoinLevel(Client& c, const std::string& scene = "MatchLevel") {
@@ -164,12 +154,15 @@ class NetMatchTest : public ::testing::Test {
   // Real milliseconds between rounds of frames; a busy match needs a few, or the server's
   // per-client message limit (counted in real time) cuts the clients off.
   int pace = 1;
-  std::unique_ptr<net::EmbeddedServer> server;
+  std::unique_ptr<LoopbackServer> server;
   std::string serverAddress;
   std::deque<Client> clients;
 
  private:
+  std::chrono::milliseconds Pause() const { return std::chrono::milliseconds(server ? pace : 0); }
+
   std::filesystem::path root_;
+  FramePump pump_ = FramePump::Over(clients);
 };
 
 }  // namespace bv::test

@@ -5,17 +5,15 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../support/loopback_server.h"
 #include "game_registry.h"
 #include "platform/net/client.h"
 #include "platform/net/net_behaviour.h"
-#include "server/room_server.h"
 
 namespace bv::test {
 
@@ -110,21 +108,15 @@ struct Client {
 class NetTest : public ::testing::Test {
  protected:
   void StartServer(server::ServerConfig cfg = {}) {
-    cfg.bind = "127.0.0.1";
-    cfg.port = 0;
-    cfg.logLevel = "off";
-    server_ = std::make_unique<server::RoomServer>(cfg);
     std::string err;
-    ASSERT_TRUE(server_->Start(&err)) << err;
-    thread_ = std::thread([this] { server_->Run(stop_); });
+    server_ = LoopbackServer::Start(cfg, &err);
+    ASSERT_TRUE(server_) << err;
   }
   void TearDown() override {
     clients_.clear();
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
     server_.reset();
   }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+  std::string Address() const { return server_->address(); }
 
   Client& AddClient(const std::string& nick, const std::string& version = "1.0", bool connect = true) {
     auto c = std::make_unique<Client>();
@@ -162,34 +154,20 @@ class NetTest : public ::testing::Test {
   }
 
   // Runs a frame on every client until pred holds; bounded by frame count.
-  bool PumpUntil(const std::function<bool()>& pred, int maxFrames = 1500) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (pred()) return true;
-      Pump(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return pred();
+  ::testing::AssertionResult PumpUntil(const std::function<bool()>& pred, int maxFrames = 1500) {
+    return pump_.Until(pred, maxFrames, std::chrono::microseconds(500));
   }
-  void Pump(int frames) {
-    for (int i = 0; i < frames; ++i)
-      for (auto& c : clients_) c->engine->Frame(1.0f / 60);
-  }
+  void Pump(int frames) { pump_.Rounds(frames); }
   // Lets in-flight traffic settle: a few rounds of frames with real time between them.
-  void Settle(int rounds = 30) {
-    for (int i = 0; i < rounds; ++i) {
-      Pump(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  void Settle(int rounds = 30) { pump_.Rounds(rounds, std::chrono::milliseconds(2)); }
   bool JoinRoom(Client& c, const std::string& room, int maxPlayers = 5) {
     c.net().JoinOrCreateRoom(room, {.maxPlayers = maxPlayers});
     return PumpUntil([&c] { return c.net().inRoom(); });
   }
 
-  std::unique_ptr<server::RoomServer> server_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::unique_ptr<LoopbackServer> server_;
   std::vector<std::unique_ptr<Client>> clients_;
+  FramePump pump_ = FramePump::Over(clients_);
 };
 
 // Speaks the protocol directly, to send what a well-behaved client never would.

@@ -5,21 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../support/loopback_server.h"
 #include "game_registry.h"
 #include "match/game_manager.h"
 #include "platform/net/client.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
-#include "server/room_server.h"
 
 namespace bv::test {
 
@@ -47,14 +44,9 @@ struct GameClient {
 class RoomTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server::ServerConfig cfg;
-    cfg.bind = "127.0.0.1";
-    cfg.port = 0;
-    cfg.logLevel = "off";
-    server_ = std::make_unique<server::RoomServer>(cfg);
     std::string err;
-    ASSERT_TRUE(server_->Start(&err)) << err;
-    thread_ = std::thread([this] { server_->Run(stop_); });
+    server_ = LoopbackServer::Start({}, &err);
+    ASSERT_TRUE(server_) << err;
   }
   void TearDown() override {
     for (auto& c : clients_) {
@@ -66,8 +58,6 @@ class RoomTest : public ::testing::Test {
       std::filesystem::remove_all(c->dataDir, ec);
     }
     clients_.clear();
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
     server_.reset();
   }
 
@@ -103,7 +93,7 @@ class RoomTest : public ::testing::Test {
     EXPECT_TRUE(c->engine->LoadSceneNow("room_lobby"));
     GameControl::control()->playerLevel = level;
     auto& net = c->net();
-    net.settings().server = "127.0.0.1:" + std::to_string(server_->port());
+    net.settings().server = server_->address();
     net.settings().connectTimeoutMs = 2000;
     net.SetSendRate(120);
     net.SetSerializationRate(60);
@@ -131,24 +121,11 @@ class RoomTest : public ::testing::Test {
     for (auto& l : c.engine->log().Captured()) out += l.text + "\n";
     return out;
   }
-  bool PumpUntil(const std::function<bool()>& pred, int maxFrames = 1500) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (pred()) return true;
-      Pump(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return pred();
+  ::testing::AssertionResult PumpUntil(const std::function<bool()>& pred, int maxFrames = 1500) {
+    return pump_.Until(pred, maxFrames, std::chrono::microseconds(500));
   }
-  void Pump(int frames) {
-    for (int i = 0; i < frames; ++i)
-      for (auto& c : clients_) c->engine->Frame(1.0f / 60);
-  }
-  void Settle(int rounds = 40) {
-    for (int i = 0; i < rounds; ++i) {
-      Pump(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  void Pump(int frames) { pump_.Rounds(frames); }
+  void Settle(int rounds = 40) { pump_.Rounds(rounds, std::chrono::milliseconds(2)); }
   // Runs f with the client's engine current (game code reads Engine::Current()).
   template <class F>
   auto On(GameClient& c, F&& f) {
@@ -156,10 +133,9 @@ class RoomTest : public ::testing::Test {
     return f();
   }
 
-  std::unique_ptr<server::RoomServer> server_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::unique_ptr<LoopbackServer> server_;
   std::vector<std::unique_ptr<GameClient>> clients_;
+  FramePump pump_ = FramePump::Over(clients_);
   int count_ = 0;
 };
 
