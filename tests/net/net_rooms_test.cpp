@@ -158,5 +158,36 @@ TEST_F(NetTest, OfflineModeNeedsNoServer) {
   EXPECT_TRUE(c.events->Has("Left"));
 }
 
+// Sends a call on a fighter of the room in the frame that room goes away.
+class CallOnLeave : public NetBehaviour {
+  BV_BEHAVIOUR(CallOnLeave)
+ public:
+  Fighter* fighter = nullptr;
+  bool heard = false, ran = false;
+  void OnLeftRoom() override {
+    heard = true;
+    size_t before = fighter->calls.size();
+    fighter->view().Rpc("Count", RpcTarget::All, 7);
+    fighter->view().Rpc("Count", RpcTarget::AllViaServer, 8);
+    ran = fighter->calls.size() != before;
+  }
+};
+
+TEST_F(NetTest, CallsOnObjectsOfALostRoomAreNotRunWithoutASender) {
+  StartServer();
+  Client& c = AddClient("A");
+  ASSERT_TRUE(JoinRoom(c, "lost"));
+  GameObject* go = c.net().Instantiate("TestFighter", {0, 0});
+  ASSERT_NE(go, nullptr);
+  c.engine->registry().Register<CallOnLeave>();
+  auto& watcher = c.engine->CreateObject("watcher").AddComponent<CallOnLeave>();
+  watcher.fighter = go->GetComponent<Fighter>();
+  server_.reset();
+  ASSERT_TRUE(PumpUntil([&] { return watcher.heard; }));
+  Pump(2);
+  EXPECT_FALSE(watcher.ran);
+  EXPECT_FALSE(c.engine->log().Contains("Count", LogLevel::Warning));
+}
+
 }  // namespace
 }  // namespace bv::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/net/protocol.h"
+#include "raw_client.h"
 #include "server/room_server.h"
 
 namespace bv::server {
@@ -78,35 +79,9 @@ TEST(SendBatch, TheServerRepliesThroughBatches) {
   cfg.logLevel = "off";
   RoomServer server(cfg);
   ASSERT_TRUE(server.Start(nullptr));
-  ENetHost* host = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
-  ENetAddress a{};
-  enet_address_set_host(&a, "127.0.0.1");
-  a.port = server.port();
-  ENetPeer* peer = enet_host_connect(host, &a, net::kChannelCount, 0);
   uint64_t before = SendBatch::batchedTotal();
-  bool welcomed = false, sent = false;
-  for (int i = 0; i < 500 && !welcomed; ++i) {
-    server.Poll(1);
-    ENetEvent ev;
-    while (enet_host_service(host, &ev, 1) > 0) {
-      if (ev.type == ENET_EVENT_TYPE_CONNECT && !sent) {
-        net::Writer w;
-        w.Add(net::Hello{net::kProtocolVersion, "test", "batch"});
-        enet_peer_send(peer, net::kReliableChannel,
-                       enet_packet_create(w.data(), w.size(), ENET_PACKET_FLAG_RELIABLE));
-        sent = true;
-      }
-      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-        std::vector<net::Message> msgs;
-        net::Decode(ev.packet->data, ev.packet->dataLength, msgs, nullptr);
-        for (auto& m : msgs) welcomed |= std::holds_alternative<net::Welcome>(m);
-        enet_packet_destroy(ev.packet);
-      }
-    }
-  }
-  EXPECT_TRUE(welcomed);
+  EXPECT_TRUE(Welcomed(server.port(), [&] { server.Poll(1); }));
   EXPECT_GT(SendBatch::batchedTotal(), before);
-  enet_host_destroy(host);
 }
 
 }  // namespace

@@ -460,6 +460,9 @@ void NetworkClient::SendRpc(NetworkView& v, std::string_view name, RpcTarget tar
   }
   PlayerRef me = localPlayer();
   bool runNow = target == RpcTarget::All || target == RpcTarget::AllBuffered;
+  // An object spawned in a room that is gone (the connection dropped) has nobody to call, and
+  // running it here would stamp the call with no sender.
+  if (!offline_ && !room_ && v.viewId() != 0 && !v.isSceneView()) return;
   if (!online() || v.viewId() == 0 || !welcomed_) {
     if (runNow) {
       v.Dispatch(name, me, args);
