@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "../support/loopback_server.h"
+#include "../support/temp_dir.h"
 #include "game_registry.h"
 #include "lobby/lobby_controller.h"
 #include "lobby/lobby_ops.h"
@@ -61,12 +61,7 @@ class LobbyNetTest : public ::testing::Test {
   }
 
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("bv_lobby_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-  }
+  void SetUp() override { root_ = FreshTempDir("lobby"); }
   void TearDown() override {
     clients.clear();
     server_.reset();

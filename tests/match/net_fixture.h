@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/loopback_server.h"
+#include "../support/temp_dir.h"
 #include "game_registry.h"
 #include "platform/core/engine.h"
 #include "platform/net/client.h"
@@ -27,12 +28,7 @@ class NetMatchTest : public ::testing::Test {
     NetworkClient& net() const { return NetworkClient::Of(*engine); }
   };
 
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("bv_match_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-  }
+  void SetUp() override { root_ = FreshTempDir("match"); }
   void TearDown() override {
     clients.clear();
     server.reset();

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "../support/temp_dir.h"
 #include "game_registry.h"
 #include "platform/core/engine.h"
 #include "player/player_controller.h"
@@ -85,9 +84,7 @@ class FighterTest : public ::testing::Test {
   void SetUp() override {
     EngineConfig cfg;
     cfg.contentDir = BV_CONTENT_DIR;
-    dataDir = std::filesystem::temp_directory_path() /
-              ("bv_fighter_" + std::to_string(::getpid()) + "_" + std::to_string(++runs_));
-    std::filesystem::create_directories(dataDir);
+    dataDir = FreshTempDir("fighter");
     cfg.dataDir = dataDir;
     cfg.seed = 3;
     cfg.echoLog = false;
@@ -158,7 +155,6 @@ class FighterTest : public ::testing::Test {
   std::unique_ptr<EngineScope> scope;
   GameControl* gc = nullptr;
   std::filesystem::path dataDir;
-  static inline int runs_ = 0;
 };
 
 }  // namespace bv::test

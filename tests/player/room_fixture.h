@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "../support/loopback_server.h"
+#include "../support/temp_dir.h"
 #include "game_registry.h"
 #include "match/game_manager.h"
 #include "platform/net/client.h"
@@ -66,9 +66,8 @@ class RoomTest : public ::testing::Test {
     auto c = std::make_unique<GameClient>();
     EngineConfig cfg;
     cfg.contentDir = BV_CONTENT_DIR;
-    c->dataDir = std::filesystem::temp_directory_path() /
-                 ("bv_room_" + std::to_string(::getpid()) + "_" + std::to_string(++count_));
-    std::filesystem::create_directories(c->dataDir);
+    c->dataDir = FreshTempDir("room");
+    ++count_;
     cfg.dataDir = c->dataDir;
     cfg.seed = static_cast<uint32_t>(11 + count_);
     cfg.echoLog = false;

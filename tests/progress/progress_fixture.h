@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,20 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "../support/temp_dir.h"
 #include "game_registry.h"
 #include "platform/core/engine.h"
 #include "progress/game_control.h"
 
 namespace bv::test {
-
-inline std::filesystem::path FreshTempDir(const std::string& tag) {
-  static int counter = 0;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("bv-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 inline std::string ReadAll(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

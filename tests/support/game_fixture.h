@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -12,23 +11,21 @@
 #include "game_registry.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "temp_dir.h"
 
 namespace bv::test {
 
 class GameTest : public ::testing::Test {
  protected:
   // A non-empty dataFolderTag gives the engine a fresh, private data folder.
-  explicit GameTest(uint32_t seed = 5, std::string dataFolderTag = "") : seed_(seed), tag_(std::move(dataFolderTag)) {}
+  explicit GameTest(uint32_t seed = 5, std::string dataFolderTag = "")
+      : seed_(seed), tag_(std::move(dataFolderTag)) {}
 
   void SetUp() override {
     EngineConfig cfg;
     cfg.contentDir = BV_CONTENT_DIR;
     if (!tag_.empty()) {
-      static int counter = 0;
-      dir = std::filesystem::temp_directory_path() /
-            ("bv-" + tag_ + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-      std::filesystem::remove_all(dir);
-      std::filesystem::create_directories(dir);
+      dir = FreshTempDir(tag_);
       cfg.dataDir = dir;
     }
     cfg.seed = seed_;
