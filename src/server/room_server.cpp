@@ -77,6 +77,7 @@ bool RoomServer::Start(std::string* error) {
   }
   host_->maximumPacketSize = kServerPacketLimit;
   // No range coder: on datagrams this small it costs more time than it saves bytes.
+  batch_ = std::make_unique<SendBatch>(static_cast<int>(host_->socket));
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
@@ -96,7 +97,22 @@ void RoomServer::Poll(int timeoutMs) {
   uint64_t cpuFrom = ThreadCpuMicros();
   ENetEvent ev;
   int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
-  SendBatch batch(static_cast<int>(host_->socket));
+  {
+    SendBatch::Scope batched(*batch_);  // closed before the CPU time is read: it sends
+    HandleEvents(r, ev);
+    PushLobby(false);
+    Flush();
+  }
+  stats_.bytesIn += host_->totalReceivedData;
+  stats_.bytesOut += host_->totalSentData;
+  stats_.datagramsIn += host_->totalReceivedPackets;
+  stats_.datagramsOut += host_->totalSentPackets;
+  host_->totalReceivedData = host_->totalSentData = host_->totalReceivedPackets = host_->totalSentPackets = 0;
+  busyMicros_ += ThreadCpuMicros() - cpuFrom;
+}
+
+// Handles the event the service returned and the ones queued behind it.
+void RoomServer::HandleEvents(int r, ENetEvent& ev) {
   for (int n = 0; r > 0 && n < kMaxEventsPerPoll; ++n) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
@@ -116,15 +132,6 @@ void RoomServer::Poll(int timeoutMs) {
     }
     r = enet_host_check_events(host_, &ev);
   }
-  PushLobby(false);
-  Flush();
-  batch.Send();
-  stats_.bytesIn += host_->totalReceivedData;
-  stats_.bytesOut += host_->totalSentData;
-  stats_.datagramsIn += host_->totalReceivedPackets;
-  stats_.datagramsOut += host_->totalSentPackets;
-  host_->totalReceivedData = host_->totalSentData = host_->totalReceivedPackets = host_->totalSentPackets = 0;
-  busyMicros_ += ThreadCpuMicros() - cpuFrom;
 }
 
 net::Stats RoomServer::stats() const {

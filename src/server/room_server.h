@@ -18,8 +18,11 @@
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetEvent ENetEvent;
 
 namespace bv::server {
+
+class SendBatch;
 
 struct ServerConfig {
   std::string bind = "0.0.0.0";
@@ -74,6 +77,7 @@ class RoomServer {
   };
   using RoomKey = std::pair<std::string, std::string>;  // game version, room name
 
+  void HandleEvents(int serviceResult, ENetEvent& first);
   void OnConnect(ENetPeer* peer);
   void OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel);
   void Handle(Session& s, net::Message& m);
@@ -105,6 +109,7 @@ class RoomServer {
   ServerConfig config_;
   std::shared_ptr<spdlog::logger> log_;
   ENetHost* host_ = nullptr;
+  std::unique_ptr<SendBatch> batch_;  // this pass's datagrams, sent together
   uint16_t port_ = 0;
   uint32_t nextSession_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -18,10 +19,19 @@ constexpr unsigned kPerCall = 256;
 
 }  // namespace
 
-SendBatch::SendBatch(int socket) : socket_(socket), outer_(tl_open) { tl_open = this; }
+SendBatch::~SendBatch() { Close(); }
 
-SendBatch::~SendBatch() {
+void SendBatch::Open() {
+  if (open_) return;
+  open_ = true;
+  outer_ = tl_open;
+  tl_open = this;
+}
+
+void SendBatch::Close() {
+  if (!open_) return;
   Send();
+  open_ = false;
   tl_open = outer_;
 }
 
@@ -48,9 +58,9 @@ bool SendBatch::Queue(uint32_t host, uint16_t port, const void* const* data, con
 
 void SendBatch::Send() {
   if (items_.empty()) return;
-  std::vector<sockaddr_in> to(kPerCall);
-  std::vector<iovec> iov(kPerCall);
-  std::vector<mmsghdr> msgs(kPerCall);
+  std::array<sockaddr_in, kPerCall> to;
+  std::array<iovec, kPerCall> iov;
+  std::array<mmsghdr, kPerCall> msgs;
   for (size_t first = 0; first < items_.size();) {
     unsigned n = static_cast<unsigned>(std::min<size_t>(kPerCall, items_.size() - first));
     for (unsigned k = 0; k < n; ++k) {

@@ -14,16 +14,28 @@ namespace bv::server {
 
 class SendBatch {
  public:
-  explicit SendBatch(int socket);
-  ~SendBatch();  // sends what is queued
+  explicit SendBatch(int socket) : socket_(socket) {}
+  ~SendBatch();  // closes, sending what is queued
   SendBatch(const SendBatch&) = delete;
   SendBatch& operator=(const SendBatch&) = delete;
+
+  // While a scope lives, this thread's datagrams to the batch's socket are queued; they leave when
+  // it ends. The batch keeps its buffers from one scope to the next.
+  class Scope {
+   public:
+    explicit Scope(SendBatch& batch) : batch_(batch) { batch_.Open(); }
+    ~Scope() { batch_.Close(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    SendBatch& batch_;
+  };
 
   // The batch open on this thread for this socket, or null.
   static SendBatch* For(int socket);
   // Queues one datagram made of the given pieces; false when it cannot (too large).
   bool Queue(uint32_t host, uint16_t port, const void* const* data, const size_t* sizes, size_t pieces);
-  void Send();
 
   // Datagrams sent in batches since the start (tells whether the replacement took effect).
   static uint64_t batchedTotal();
@@ -34,8 +46,13 @@ class SendBatch {
     uint16_t port;
     size_t offset, size;
   };
+  void Open();
+  void Close();
+  void Send();
+
   int socket_;
-  SendBatch* outer_;
+  bool open_ = false;
+  SendBatch* outer_ = nullptr;
   std::vector<uint8_t> bytes_;
   std::vector<Item> items_;
 };

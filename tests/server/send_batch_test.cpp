@@ -55,8 +55,9 @@ int SendPieces(const UdpSocket& from, const UdpSocket& to, std::string a, std::s
 TEST(SendBatch, QueuedDatagramsLeaveWholeAndInOrderWhenTheBatchCloses) {
   UdpSocket sender, other, receiver;
   uint64_t before = SendBatch::batchedTotal();
+  SendBatch batch(sender.fd);
   {
-    SendBatch batch(sender.fd);
+    SendBatch::Scope open(batch);
     EXPECT_EQ(SendPieces(sender, receiver, "hel", "lo"), 5);
     EXPECT_EQ(SendPieces(sender, receiver, "", "second"), 6);
     // Another socket is not part of the batch.
