@@ -10,15 +10,8 @@
 namespace bv::test {
 namespace {
 
-class LevelFlowTest : public RoadTest {
+class LevelFlowTest : public RecordTest {
  protected:
-  void SetUp() override {
-    RoadTest::SetUp();
-    ASSERT_TRUE(engine->Instantiate("GameControl"));
-    Frames(1);
-    record = GameControl::control();
-    ASSERT_TRUE(record);
-  }
   scenechanger& Finish(int isian) {
     GameObject& go = engine->CreateObject("Finish");
     go.AddComponent<BoxCollider2D>().isTrigger = true;
@@ -39,7 +32,6 @@ class LevelFlowTest : public RoadTest {
     record->playerLevel = now;
     return saved;
   }
-  GameControl* record = nullptr;
 };
 
 TEST_F(LevelFlowTest, FinishOpensTheNextLevelOnlyFromTheHighestOpenOne) {

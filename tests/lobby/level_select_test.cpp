@@ -7,17 +7,7 @@
 namespace bv::test {
 namespace {
 
-class LevelSelectTest : public RoadTest {
- protected:
-  void SetUp() override {
-    RoadTest::SetUp();
-    ASSERT_TRUE(engine->Instantiate("GameControl"));
-    Frames(1);
-    record = GameControl::control();
-    ASSERT_TRUE(record);
-  }
-  GameControl* record = nullptr;
-};
+class LevelSelectTest : public RecordTest {};
 
 TEST_F(LevelSelectTest, LevelButtonsOpenWithThePlayersLevel) {
   const struct {
