@@ -3,7 +3,8 @@
 //
 // Per client and frame (60 per second): the four calls an idle fighter sends every frame, a state
 // stream of the fighter's six values; once a second a skill spawn call; a property write per kill.
-// The stream's two integers carry the send time, so receivers measure the relay latency. The idle
+// The stream's two integers carry the send time, so receivers measure the relay latency; idle
+// fighters send their unchanged stream once a second, as the game does. The idle
 // calls are state-like in the game, so they pass the same repeat filter as the game's client.
 #include <enet/enet.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 
 #include "platform/net/protocol.h"
 #include "platform/net/repeat_filter.h"
+#include "platform/net/view.h"
 
 namespace {
 
@@ -254,6 +256,13 @@ class Worker {
           {bv::NetValue(bv::PlayerRef(b.actor)), bv::NetValue(static_cast<int32_t>(now & 0x7fffffff)),
            bv::NetValue(static_cast<int32_t>(now >> 31)), bv::NetValue(one), bv::NetValue(one),
            bv::NetValue(one)}});
+    } else if (b.frames % static_cast<int>(bv::kStreamRefreshSeconds * sh_.opt.frameRate) == 0) {
+      // An idle fighter's unchanged state still goes out once per refresh period.
+      bv::Vec3 one(1, 1, 1);
+      str.Add(
+          net::Stream{b.view,
+                      {bv::NetValue(bv::PlayerRef(b.actor)), bv::NetValue(int32_t{0}),
+                       bv::NetValue(int32_t{0}), bv::NetValue(one), bv::NetValue(one), bv::NetValue(one)}});
     }
     for (auto& c : b.repeats.EndFrame(static_cast<double>(now) / 1e6)) rel.Add(c);
     ++b.frames;

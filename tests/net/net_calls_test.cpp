@@ -142,6 +142,9 @@ TEST_F(NetRoomTest, StreamsArriveInOrderAndOnlyWhenChanged) {
   copy.health = 5;
   Settle();
   EXPECT_EQ(mine.health, 90);
+  // The unchanged state goes out again after a while, mending a copy that missed the last change.
+  ASSERT_TRUE(PumpUntil([&] { return copy.health == 90; }, static_cast<int>(2 * kStreamRefreshSeconds * 60)));
+  EXPECT_EQ(copy.label, "hp90");
 }
 
 TEST_F(NetRoomTest, SenderStampIsCheckedAgainstThePlayerArgument) {

@@ -376,7 +376,7 @@ void NetworkClient::LateFrame() {
   double now = engine_.time().unscaledTime;
   if (online())
     for (auto& c : repeats_.EndFrame(now)) QueueNow(c);
-  if (online() && Due(nextStream_, 1.0 / streamRate_, now)) WriteStreams();
+  if (online() && Due(nextStream_, 1.0 / streamRate_, now)) WriteStreams(now);
   if (host_ && linkUp_ && (!reliable_.empty() || !stream_.empty()) && Due(nextFlush_, 1.0 / sendRate_, now))
     Flush();
 }
@@ -490,7 +490,7 @@ void NetworkClient::SendRpc(NetworkView& v, std::string_view name, RpcTarget tar
   if (runNow) v.Dispatch(name, me, args);
 }
 
-void NetworkClient::WriteStreams() {
+void NetworkClient::WriteStreams(double now) {
   std::vector<std::pair<uint32_t, NetworkView*>> mine;
   for (auto& [id, ref] : views_)
     if (NetworkView* v = ref.get())
@@ -499,7 +499,7 @@ void NetworkClient::WriteStreams() {
   for (auto& [id, v] : mine) {
     net::Stream s;
     s.viewId = id;
-    if (v->WriteStream(s.values)) QueueStream(s);
+    if (v->WriteStream(s.values, now)) QueueStream(s);
   }
 }
 

@@ -204,7 +204,7 @@ class NetworkClient : public EngineSystem {
   uint32_t OutNameId(std::string_view name);
   void EnterOfflineRoom(const std::string& name, int maxPlayers, bool created);
   bool CanEnterRoom(const char* what) const;
-  void WriteStreams();
+  void WriteStreams(double now);
 
   Engine& engine_;
   NetSettings settings_;

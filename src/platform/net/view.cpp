@@ -107,12 +107,14 @@ bool NetworkView::Dispatch(std::string_view name, PlayerRef sender, const std::v
   return ran;
 }
 
-bool NetworkView::WriteStream(std::vector<NetValue>& out) {
+bool NetworkView::WriteStream(std::vector<NetValue>& out, double now) {
   StreamWriter w;
   for (auto& p : streams_)
     if (p.owner && p.write) p.write(w);
-  if (!forceSend_ && w.values() == lastSent_) return false;
+  bool refreshDue = now - lastSentAt_ >= kStreamRefreshSeconds;
+  if (!forceSend_ && !refreshDue && w.values() == lastSent_) return false;
   forceSend_ = false;
+  lastSentAt_ = now;
   lastSent_ = w.values();
   out = std::move(w.values());
   return true;

@@ -108,6 +108,9 @@ class StreamReader {
 
 class NetworkClient;
 
+// An owner's unchanged stream state goes out again this often.
+inline constexpr double kStreamRefreshSeconds = 1.0;
+
 class NetworkView : public Behaviour {
   BV_BEHAVIOUR(NetworkView)
  public:
@@ -165,7 +168,9 @@ class NetworkView : public Behaviour {
   // ---- used by the client ----
   // Runs a received call. False (with a log line) when it was dropped.
   bool Dispatch(std::string_view name, PlayerRef sender, const std::vector<NetValue>& args);
-  bool WriteStream(std::vector<NetValue>& out);  // false when unchanged
+  // False when unchanged, unless kStreamRefreshSeconds passed since the last send (an unreliable
+  // stream's last change may have been lost).
+  bool WriteStream(std::vector<NetValue>& out, double now);
   void ReadStream(const std::vector<NetValue>& values, PlayerRef sender);
   void Assign(uint32_t viewId, PlayerRef owner);
   PlayerRef spawnOwner() const { return owner_; }
@@ -194,6 +199,7 @@ class NetworkView : public Behaviour {
   std::map<std::string, std::vector<Handler>, std::less<>> handlers_;
   std::vector<StreamPart> streams_;
   std::vector<NetValue> lastSent_;
+  double lastSentAt_ = 0;
   bool forceSend_ = true;
   PlayerRef rpcSender_;
 };
