@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "room_fixture.h"
 
 namespace bv::test {
@@ -53,7 +55,10 @@ TEST_F(RoomTest, StreamCarriesHealthAmmunitionAndLabelScales) {
     mine->CurrentBullets = 1;
     mine->PlayerNameRect->SetLocalScale({-1, 1, 1});
   });
-  Settle();
+  ASSERT_TRUE(PumpUntil([&] {
+    return copy->CurrentHealth == 2 && copy->CurrentBullets == 1 &&
+           !copy->AmmoMagazie->GetChild(1)->gameObject().activeSelf();
+  }));
   EXPECT_EQ(copy->CurrentHealth, 2);
   EXPECT_EQ(copy->CurrentBullets, 1);
   EXPECT_FLOAT_EQ(copy->PlayerNameRect->localScale().x, -1);
@@ -72,6 +77,12 @@ TEST_F(RoomTest, StreamCarriesHealthAmmunitionAndLabelScales) {
     a.engine->input().SetAxis("Horizontal", 0);
   });
   Settle(60);
+  // The copy catches up once its owner's stream reaches it.
+  auto caughtUp = [&] {
+    return std::abs(copy->transform().position().x - mine->transform().position().x) < 0.2f &&
+           std::abs(copy->transform().position().y - mine->transform().position().y) < 0.2f;
+  };
+  ASSERT_TRUE(PumpUntil(caughtUp));
   EXPECT_LT(copy->transform().localScale().x, 0);
   EXPECT_NEAR(copy->transform().position().x, mine->transform().position().x, 0.2f);
   EXPECT_NEAR(copy->transform().position().y, mine->transform().position().y, 0.2f);
@@ -151,11 +162,13 @@ TEST_F(RoomTest, ChargeAndBlinkShowOnTheOtherCopies) {
     sawFullPose = sawFullPose || copy->GetBool("YoCharge");
   }
   Settle(10);
-  sawFullPose = sawFullPose || copy->GetBool("YoCharge");
+  PumpUntil([&] { return sawFullPose = sawFullPose || copy->GetBool("YoCharge"); }, 120);
   EXPECT_TRUE(sawFullPose);
   EXPECT_EQ(mine->CurrentBullets, 10);
+  ASSERT_TRUE(PumpUntil([&] { return copy->CurrentBullets == 10; }));
   EXPECT_EQ(copy->CurrentBullets, 10);
   Settle(90);
+  ASSERT_TRUE(PumpUntil([&] { return !copy->GetBool("YoCharge"); }));
   EXPECT_FALSE(copy->GetBool("YoCharge"));
 
   const float x0 = mine->transform().position().x;
@@ -163,6 +176,10 @@ TEST_F(RoomTest, ChargeAndBlinkShowOnTheOtherCopies) {
   Pump(1);
   On(a, [&] { a.engine->input().SetButton("Blink", false); });
   Settle(60);
+  ASSERT_TRUE(PumpUntil([&] {
+    return copy->TriggerCount("Blink") >= 1 &&
+           std::abs(copy->transform().position().x - mine->transform().position().x) < 0.2f;
+  }));
   EXPECT_GE(copy->TriggerCount("Blink"), 1);
   EXPECT_NEAR(std::abs(mine->transform().position().x - x0), mine->blinkDistance, 0.3f);
   EXPECT_NEAR(copy->transform().position().x, mine->transform().position().x, 0.2f);
