@@ -7,9 +7,9 @@
 //   player/player_damage.cpp      contacts, damage, death, respawn, magazine, effects
 //   player/player_stream.cpp      the state stream, name and level labels, chat bubble
 //   player/player_calls.cpp       the table of remote calls the fighter accepts
-//   combat/firing.cpp             the firing routine over the skill table
-//   combat/charge_blink.cpp       the charge meter and blink
-//   combat/skill_spawns.cpp       the spawn and launch handlers and the delay routines
+//   player/player_firing.cpp      the firing routine over the skill table
+//   player/player_charge_blink.cpp  the charge meter and blink
+//   player/player_skill_spawns.cpp  the spawn and launch handlers and the delay routines
 #pragma once
 
 #include <map>
