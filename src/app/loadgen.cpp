@@ -6,7 +6,6 @@
 // The stream's two integers carry the send time, so receivers measure the relay latency; idle
 // fighters send their unchanged stream once a second, as the game does. The idle
 // calls are state-like in the game, so they pass the same repeat filter as the game's client.
-#include <enet/enet.h>
 #include <poll.h>
 
 #include <CLI/CLI.hpp>
@@ -14,12 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/net/link.h"
 #include "platform/net/protocol.h"
 #include "platform/net/repeat_filter.h"
 #include "platform/net/view.h"
@@ -41,13 +42,12 @@ struct Options {
 };
 
 struct Bot {
-  ENetHost* host = nullptr;  // one socket per client, like the game
-  ENetPeer* peer = nullptr;
+  std::unique_ptr<net::Link> link;  // one socket per client, like the game
   int32_t actor = 0;
   uint32_t view = 0;
   bool joined = false;
   bool probe = false;  // reads as soon as something arrives; only probes time the relay
-  std::vector<std::string> defined;
+  net::OutgoingNames names;
   net::RepeatFilter repeats;
   double phase = 0;
   int64_t nextFrame = 0;
@@ -63,29 +63,15 @@ int64_t Micros(Clock::time_point epoch) {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch).count();
 }
 
-bool ParseAddress(const std::string& s, ENetAddress& a) {
-  auto colon = s.rfind(':');
-  std::string host = colon == std::string::npos ? s : s.substr(0, colon);
-  a.port =
-      colon == std::string::npos ? net::kDefaultPort : static_cast<uint16_t>(std::stoi(s.substr(colon + 1)));
-  return enet_address_set_host(&a, host.c_str()) == 0;
-}
-
-void SendWriter(ENetPeer* peer, net::Writer& w, uint8_t channel) {
-  if (w.empty()) return;
-  ENetPacket* p = enet_packet_create(w.data(), w.size(),
-                                     channel == net::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (enet_peer_send(peer, channel, p) != 0) enet_packet_destroy(p);
+void SendWriter(net::Link& link, net::Writer& w, uint8_t channel) {
+  link.Send(w, channel);
   w.Clear();
 }
 
 uint32_t NameId(Bot& b, net::Writer& w, const std::string& name) {
-  auto it = std::find(b.defined.begin(), b.defined.end(), name);
-  if (it != b.defined.end()) return static_cast<uint32_t>(it - b.defined.begin() + 1);
-  b.defined.push_back(name);
-  auto id = static_cast<uint32_t>(b.defined.size());
-  w.Add(net::DefineName{id, name});
-  return id;
+  auto id = b.names.Of(name);
+  if (id.fresh) w.Add(net::DefineName{id.id, name});
+  return id.id;
 }
 
 struct Shared {
@@ -102,8 +88,6 @@ class Worker {
   Worker(Shared& sh, int firstRoom, int rooms) : sh_(sh), firstRoom_(firstRoom) { rigs_.resize(rooms); }
 
   void Run() {
-    ENetAddress addr{};
-    ParseAddress(sh_.opt.server, addr);
     std::mt19937 rng(static_cast<uint32_t>(firstRoom_ * 7919 + 1));
     std::uniform_real_distribution<double> phase(0, 1);
     for (size_t i = 0; i < rigs_.size(); ++i) {
@@ -111,9 +95,8 @@ class Worker {
       r.probe = (firstRoom_ + static_cast<int>(i) + 1) % sh_.opt.probeEvery == 0;
       r.bots.resize(kPlayersPerRoom);
       for (auto& b : r.bots) {
-        b.host = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
-        b.peer = enet_host_connect(b.host, &addr, net::kChannelCount, 0);
-        b.peer->data = &b;
+        b.link = std::make_unique<net::Link>();
+        b.link->Connect(sh_.opt.server, {.validate = false}, nullptr);
         b.phase = phase(rng);
         b.probe = r.probe;
       }
@@ -129,9 +112,8 @@ class Worker {
         int64_t now = Micros(sh_.epoch);
         for (auto& r : rigs_)
           for (auto& b : r.bots) {
-            enet_host_flush(b.host);
-            b.host->totalSentData = b.host->totalReceivedData = b.host->totalSentPackets =
-                b.host->totalReceivedPackets = 0;
+            b.link->Flush();
+            b.link->ResetTraffic();
             b.nextFrame = now + static_cast<int64_t>(b.phase * frameMicros);
           }
         latency_.clear();
@@ -147,7 +129,7 @@ class Worker {
               Service(b, static_cast<int>(i) + firstRoom_);
               Frame(b, Micros(sh_.epoch));
               b.nextFrame += frameMicros;
-              enet_host_flush(b.host);
+              b.link->Flush();
             }
             if (b.joined) nextDue = std::min(nextDue, b.nextFrame);
           }
@@ -159,11 +141,12 @@ class Worker {
     for (auto& r : rigs_)
       for (auto& b : r.bots) {
         if (!r.probe) {
-          sh_.upBytes += b.host->totalSentData + kIpUdpHeader * b.host->totalSentPackets;
-          sh_.downBytes += b.host->totalReceivedData + kIpUdpHeader * b.host->totalReceivedPackets;
+          net::LinkTraffic t = b.link->traffic();
+          sh_.upBytes += t.sentBytes + kIpUdpHeader * t.sentDatagrams;
+          sh_.downBytes += t.receivedBytes + kIpUdpHeader * t.receivedDatagrams;
           ++sh_.measuredClients;
         }
-        enet_host_destroy(b.host);
+        b.link.reset();
       }
   }
 
@@ -176,7 +159,7 @@ class Worker {
       for (size_t i = 0; i < rigs_.size(); ++i)
         if (rigs_[i].probe)
           for (auto& b : rigs_[i].bots) {
-            probeFds_.push_back(pollfd{static_cast<int>(b.host->socket), POLLIN, 0});
+            probeFds_.push_back(pollfd{b.link->socket(), POLLIN, 0});
             probeBots_.emplace_back(&b, static_cast<int>(i) + firstRoom_);
           }
     micros = std::clamp<int64_t>(micros, 0, 5000);
@@ -187,46 +170,41 @@ class Worker {
       if (probeFds_[k].revents & POLLIN) Service(*probeBots_[k].first, probeBots_[k].second);
   }
 
-  void Service(Bot& bot, int roomIndex) {
-    ENetEvent ev;
-    for (int r = enet_host_service(bot.host, &ev, 0); r > 0; r = enet_host_check_events(bot.host, &ev)) {
-      auto* b = &bot;
-      if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+  void Service(Bot& b, int roomIndex) {
+    b.link->Service(0, [&](net::LinkEvent& e) {
+      if (e.kind == net::LinkEvent::Kind::Connected) {
         net::Writer w;
         w.Add(net::Hello{net::kProtocolVersion, "loadgen", "bot"});
         w.Add(net::EnterRoom{"lg-" + std::to_string(roomIndex), kPlayersPerRoom,
                              static_cast<uint8_t>(net::JoinMode::JoinOrCreate)});
-        SendWriter(ev.peer, w, net::kReliableChannel);
-      } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-        std::vector<net::Message> msgs;
-        net::Decode(ev.packet->data, ev.packet->dataLength, msgs, nullptr);
-        int64_t now = Micros(sh_.epoch);
-        for (auto& m : msgs) {
-          if (auto* j = std::get_if<net::RoomJoined>(&m)) {
-            b->actor = j->actor;
-            b->view = static_cast<uint32_t>(j->actor) * net::kViewsPerActor + 1;
-            net::Writer w;
-            w.Add(net::Spawn{b->view, "stickman", {}, 0});
-            SendWriter(ev.peer, w, net::kReliableChannel);
-            b->joined = true;
-            ++sh_.joined;
-          } else if (std::holds_alternative<net::PlayerEntered>(m)) {
-            b->repeats.ForgetAll();
-          } else if (auto* s = std::get_if<net::Streamed>(&m)) {
-            // Bots that read once a frame would add their wait for the frame.
-            if (b->probe && s->values.size() >= 3 && sh_.go) {
-              auto* lo = std::get_if<int32_t>(&s->values[1]);
-              auto* hi = std::get_if<int32_t>(&s->values[2]);
-              if (lo && hi) {
-                int64_t sent = (static_cast<int64_t>(*hi) << 31) | *lo;
-                latency_.push_back(static_cast<uint32_t>(std::max<int64_t>(0, now - sent)));
-              }
+        SendWriter(*b.link, w, net::kReliableChannel);
+        return;
+      }
+      int64_t now = Micros(sh_.epoch);
+      for (auto& m : e.messages) {
+        if (auto* j = std::get_if<net::RoomJoined>(&m)) {
+          b.actor = j->actor;
+          b.view = static_cast<uint32_t>(j->actor) * net::kViewsPerActor + 1;
+          net::Writer w;
+          w.Add(net::Spawn{b.view, "stickman", {}, 0});
+          SendWriter(*b.link, w, net::kReliableChannel);
+          b.joined = true;
+          ++sh_.joined;
+        } else if (std::holds_alternative<net::PlayerEntered>(m)) {
+          b.repeats.ForgetAll();
+        } else if (auto* s = std::get_if<net::Streamed>(&m)) {
+          // Bots that read once a frame would add their wait for the frame.
+          if (b.probe && s->values.size() >= 3 && sh_.go) {
+            auto* lo = std::get_if<int32_t>(&s->values[1]);
+            auto* hi = std::get_if<int32_t>(&s->values[2]);
+            if (lo && hi) {
+              int64_t sent = (static_cast<int64_t>(*hi) << 31) | *lo;
+              latency_.push_back(static_cast<uint32_t>(std::max<int64_t>(0, now - sent)));
             }
           }
         }
-        enet_packet_destroy(ev.packet);
       }
-    }
+    });
   }
 
   void Frame(Bot& b, int64_t now) {
@@ -266,8 +244,8 @@ class Worker {
     }
     for (auto& c : b.repeats.EndFrame(static_cast<double>(now) / 1e6)) rel.Add(c);
     ++b.frames;
-    SendWriter(b.peer, rel, net::kReliableChannel);
-    SendWriter(b.peer, str, net::kStreamChannel);
+    SendWriter(*b.link, rel, net::kReliableChannel);
+    SendWriter(*b.link, str, net::kStreamChannel);
   }
 
   Shared& sh_;
@@ -280,53 +258,37 @@ class Worker {
 // A separate connection that asks the server for its counters.
 class StatsProbe {
  public:
-  explicit StatsProbe(const std::string& server) {
-    host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
-    ENetAddress a{};
-    ParseAddress(server, a);
-    peer_ = enet_host_connect(host_, &a, net::kChannelCount, 0);
-  }
-  ~StatsProbe() { enet_host_destroy(host_); }
+  explicit StatsProbe(const std::string& server) { link_.Connect(server, {.validate = false}, nullptr); }
   // Keeps the connection answered (an unserviced peer is timed out by the server).
   void Idle(double seconds) {
     auto until =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    ENetEvent ev;
-    while (Clock::now() < until)
-      if (enet_host_service(host_, &ev, 20) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
-        enet_packet_destroy(ev.packet);
+    while (Clock::now() < until) link_.Service(20, [](net::LinkEvent&) {});
   }
   bool Get(net::Stats& out, int timeoutMs = 10000) {
     auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool asked = false;
-    while (Clock::now() < until) {
-      if (connected_ && !asked) {
+    bool asked = false, got = false;
+    while (Clock::now() < until && !got) {
+      if (link_.up() && !asked) {
         net::Writer w;
         if (!hello_) w.Add(net::Hello{net::kProtocolVersion, "loadgen-stats", "stats"});
         hello_ = true;
         w.Add(net::StatsRequest{});
-        SendWriter(peer_, w, net::kReliableChannel);
-        enet_host_flush(host_);
+        SendWriter(link_, w, net::kReliableChannel);
+        link_.Flush();
         asked = true;
       }
-      ENetEvent ev;
-      if (enet_host_service(host_, &ev, 5) <= 0) continue;
-      if (ev.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
-      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-        std::vector<net::Message> msgs;
-        net::Decode(ev.packet->data, ev.packet->dataLength, msgs, nullptr);
-        enet_packet_destroy(ev.packet);
-        for (auto& m : msgs)
-          if (auto* s = std::get_if<net::Stats>(&m)) return out = *s, true;
-      }
+      link_.Service(5, [&](net::LinkEvent& e) {
+        for (auto& m : e.messages)
+          if (auto* s = std::get_if<net::Stats>(&m); s && !got) out = *s, got = true;
+      });
     }
-    return false;
+    return got;
   }
 
  private:
-  ENetHost* host_ = nullptr;
-  ENetPeer* peer_ = nullptr;
-  bool connected_ = false, hello_ = false;
+  net::Link link_;
+  bool hello_ = false;
 };
 
 double Percentile(std::vector<uint32_t>& v, double p) {
@@ -351,7 +313,14 @@ int main(int argc, char** argv) {
   app.add_flag("--idle", opt.idle,
                "Idle fighters: only the per-frame idle calls, no stream changes, skills or kills");
   CLI11_PARSE(app, argc, argv);
-  if (enet_initialize() != 0) return 1;
+  {
+    std::string host, err;
+    uint16_t port = 0;
+    if (!net::Link::ParseAddress(opt.server, host, port, &err)) {
+      std::fprintf(stderr, "loadgen: %s\n", err.c_str());
+      return 1;
+    }
+  }
 
   Shared sh;
   sh.opt = opt;

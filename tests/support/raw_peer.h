@@ -2,37 +2,25 @@
 // well-behaved game client never would.
 #pragma once
 
-#include <enet/enet.h>
-
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/net/link.h"
 #include "platform/net/protocol.h"
 
 namespace bv::test {
 
 class RawPeer {
  public:
-  explicit RawPeer(const std::string& address) {
-    enet_initialize();
-    host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
-    ENetAddress a{};
-    auto colon = address.rfind(':');
-    enet_address_set_host(&a, address.substr(0, colon).c_str());
-    a.port = static_cast<uint16_t>(std::stoi(address.substr(colon + 1)));
-    peer_ = enet_host_connect(host_, &a, net::kChannelCount, 0);
-  }
-  ~RawPeer() { enet_host_destroy(host_); }
+  explicit RawPeer(const std::string& address) { link_.Connect(address, {.validate = false}, nullptr); }
   bool WaitConnected() {
     for (int i = 0; i < 200 && !connected_; ++i) Poll(10);
     return connected_;
   }
   void SendBytes(const std::string& bytes, uint8_t channel = net::kReliableChannel) {
-    ENetPacket* p =
-        enet_packet_create(bytes.data(), bytes.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
-    enet_peer_send(peer_, channel, p);
-    enet_host_flush(host_);
+    link_.SendBytes(bytes.data(), bytes.size(), channel);
+    link_.Flush();
   }
   template <class... M>
   void Send(const M&... m) {
@@ -42,18 +30,14 @@ class RawPeer {
     SendBytes(std::string(w.data(), w.size()), stream ? net::kStreamChannel : net::kReliableChannel);
   }
   void Poll(int ms) {
-    ENetEvent ev;
-    if (enet_host_service(host_, &ev, static_cast<enet_uint32>(ms)) <= 0) return;
-    do {
-      if (ev.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
-      if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected_ = true;
-      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-        std::vector<net::Message> msgs;
-        net::Decode(ev.packet->data, ev.packet->dataLength, msgs, nullptr);
-        for (auto& m : msgs) received.push_back(std::move(m));
-        enet_packet_destroy(ev.packet);
-      }
-    } while (enet_host_service(host_, &ev, 0) > 0);
+    link_.Service(
+        ms,
+        [this](net::LinkEvent& e) {
+          if (e.kind == net::LinkEvent::Kind::Connected) connected_ = true;
+          if (e.kind == net::LinkEvent::Kind::Disconnected) disconnected_ = true;
+          for (auto& m : e.messages) received.push_back(std::move(m));
+        },
+        net::Link::Reads::UntilQuiet);
   }
   template <class M>
   const M* Find() const {
@@ -66,8 +50,7 @@ class RawPeer {
   std::vector<net::Message> received;
 
  private:
-  ENetHost* host_ = nullptr;
-  ENetPeer* peer_ = nullptr;
+  net::Link link_;
   bool connected_ = false, disconnected_ = false;
 };
 
