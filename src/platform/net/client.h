@@ -22,12 +22,11 @@
 
 #include "platform/core/engine.h"
 #include "platform/net/embedded.h"
+#include "platform/net/link.h"
 #include "platform/net/protocol.h"
 #include "platform/net/repeat_filter.h"
 #include "platform/net/view.h"
-
-typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
+#include "platform/net/view_host.h"
 
 namespace bv {
 
@@ -88,7 +87,7 @@ struct NetPlayer {
   bool isLocal = false;
 };
 
-class NetworkClient : public EngineSystem {
+class NetworkClient : public EngineSystem, public ViewHost {
  public:
   explicit NetworkClient(Engine& engine);
   ~NetworkClient() override;
@@ -139,11 +138,11 @@ class NetworkClient : public EngineSystem {
   bool SetRoomOpen(bool open);
 
   // ---- players ----
-  PlayerRef localPlayer() const { return PlayerRef(localActor_); }
+  PlayerRef localPlayer() const override { return PlayerRef(localActor_); }
   const NetPlayer* FindPlayer(PlayerRef p) const;
   std::vector<PlayerRef> playerList() const;  // join order
   bool isMasterClient() const { return inRoom() && master_ == localActor_; }
-  PlayerRef masterClient() const { return PlayerRef(master_); }
+  PlayerRef masterClient() const override { return PlayerRef(master_); }
   const std::string& nickName() const { return nick_; }
   void SetNickName(std::string nick);
   std::string NickName(PlayerRef p) const;
@@ -170,41 +169,74 @@ class NetworkClient : public EngineSystem {
   void OnObjectDestroyed(GameObject& go) override;
   void OnSceneLoaded() override;
 
-  // ---- used by NetworkView ----
-  void RegisterView(NetworkView& v);
-  void UnregisterView(NetworkView& v);
-  void ClaimSpawn(NetworkView& v);
-  void SendRpc(NetworkView& v, std::string_view name, RpcTarget target, std::vector<NetValue> args);
-  // Views are "mine" everywhere while not in an online room.
-  bool online() const { return !offline_ && room_.has_value(); }
+  // ---- ViewHost ----
+  void RegisterView(NetworkView& v) override;
+  void UnregisterView(NetworkView& v) override;
+  void ClaimSpawn(NetworkView& v) override;
+  void SendRpc(NetworkView& v, std::string_view name, RpcTarget target, std::vector<NetValue> args) override;
+  bool online() const override { return !offline_ && room_.has_value(); }
 
  private:
+  struct Receivers;  // one handler per message kind (client_receive.cpp)
+
   template <class F>
   void Emit(F&& f);
   void Later(std::function<void()> fn) { later_.push_back(std::move(fn)); }
-  bool StartHost(const std::string& address, uint32_t timeoutMs);
-  void CloseHost();
+
+  // ---- the link (client_connection.cpp) ----
+  bool StartLink(uint32_t timeoutMs);
+  void CloseLink();
   void Service();
   void OnLinkDown();
-  void Deliver();
-  bool Handle(net::Message& m);  // false: stop delivering (a scene load started)
-  void OnRoomJoined(net::RoomJoined& m);
-  void ClearRoom(bool emitLeft);
-  void SpawnRemote(const net::Spawned& m);
-  void DestroyLocal(GameObject& go);
-  void DestroyObjectsOf(int32_t actor);
-  bool StartSceneLoad(const std::string& scene);
+  // Held state-like calls go out before anything queued after them.
   template <class M>
-  void Queue(const M& m);
-  template <class M>
-  void QueueNow(const M& m);
+  void Queue(const M& m) {
+    ReleaseHeld();
+    net::Writer one;
+    one.Add(m);
+    QueueEncoded(one);
+  }
+  void QueueEncoded(const net::Writer& one);
   void ReleaseHeld();
   void QueueStream(const net::Stream& m);
   void Flush();
-  uint32_t OutNameId(std::string_view name);
+  void OnWelcome(net::Welcome& m);
+  void OnRefused(net::Refused& m);
+
+  // ---- receiving (client_receive.cpp) ----
+  void Deliver();
+  void Handle(net::Message& m);
+
+  // ---- lobby, rooms, players (client_rooms.cpp) ----
   void EnterOfflineRoom(const std::string& name, int maxPlayers, bool created);
   bool CanEnterRoom(const char* what) const;
+  bool EnterRoom(const char* what, const std::string& name, int maxPlayers, net::JoinMode mode);
+  void ClearRoom(bool emitLeft);
+  NetPlayer* FindPlayerMutable(int32_t actor);
+  void OnLobbyJoined(net::LobbyJoined& m);
+  void OnRoomList(net::RoomList& m);
+  void OnLobbyStats(net::LobbyStats& m);
+  void OnRoomJoined(net::RoomJoined& m);
+  void OnOpFailed(net::OpFailed& m);
+  void OnRoomLeft(net::RoomLeft& m);
+  void OnPlayerEntered(net::PlayerEntered& m);
+  void OnPlayerLeft(net::PlayerLeft& m);
+  void OnMasterSwitched(net::MasterSwitched& m);
+  void OnNickChanged(net::NickChanged& m);
+  void OnPropsChanged(net::PropsChanged& m);
+
+  // ---- objects, calls, streams, scenes (client_views.cpp) ----
+  void DestroyLocal(GameObject& go);
+  void DestroyObjectsOf(int32_t actor);
+  bool StartSceneLoad(const std::string& scene);
   void WriteStreams(double now);
+  void OnSpawned(net::Spawned& m);
+  void OnDespawned(net::Despawned& m);
+  void OnPlayerDespawned(net::PlayerDespawned& m);
+  void OnDefineName(net::DefineName& m);
+  void OnCalled(net::Called& m);
+  void OnStreamed(net::Streamed& m);
+  void OnSceneChanged(net::SceneChanged& m);
 
   Engine& engine_;
   NetSettings settings_;
@@ -216,11 +248,11 @@ class NetworkClient : public EngineSystem {
   ClientState state_ = ClientState::PeerCreated;
   bool offline_ = false;
   std::string gameVersion_, address_, nick_;
-  ENetHost* host_ = nullptr;
-  ENetPeer* peer_ = nullptr;
+  net::Link link_;
   bool linkUp_ = false, welcomed_ = false, userDisconnect_ = false, probing_ = false;
   net::Writer reliable_, stream_;
   net::RepeatFilter repeats_;
+  net::OutgoingNames outNames_;
   double nextFlush_ = 0, nextStream_ = 0;
   uint32_t lastDisconnectData_ = 0;
   DisconnectCause refused_ = DisconnectCause::None;
@@ -234,8 +266,7 @@ class NetworkClient : public EngineSystem {
   int32_t localActor_ = 0, master_ = 0;
   std::string roomScene_;
   uint32_t nextView_ = 1;
-  std::unordered_map<std::string, uint32_t> outNames_;
-  std::unordered_map<uint32_t, std::string> inNames_;
+  net::IncomingNames inNames_{8192};  // the room's names, defined by the server
   std::unordered_map<uint32_t, Ref<NetworkView>> views_;
 
   struct SpawnClaim {

@@ -1,6 +1,6 @@
 #include "platform/net/view.h"
 
-#include "platform/net/client.h"
+#include "platform/net/view_host.h"
 
 namespace bv {
 namespace {
@@ -14,7 +14,7 @@ std::string TypeList(const std::vector<NetValue>& args) {
 }  // namespace
 
 void NetworkView::Awake() {
-  auto& net = NetworkClient::Of(engine());
+  auto& net = ViewHost::Of(engine());
   if (sceneViewId > 0) {
     if (static_cast<uint32_t>(sceneViewId) >= net::kViewsPerActor) {
       engine().log().Write(LogLevel::Error, "NetworkView on '" + gameObject().Path() + "': sceneViewId " +
@@ -29,7 +29,7 @@ void NetworkView::Awake() {
   }
 }
 
-void NetworkView::OnDestroy() { NetworkClient::Of(engine()).UnregisterView(*this); }
+void NetworkView::OnDestroy() { ViewHost::Of(engine()).UnregisterView(*this); }
 
 void NetworkView::Assign(uint32_t viewId, PlayerRef owner) {
   viewId_ = viewId;
@@ -37,19 +37,20 @@ void NetworkView::Assign(uint32_t viewId, PlayerRef owner) {
 }
 
 PlayerRef NetworkView::owner() const {
-  if (isSceneView()) return NetworkClient::Of(engine()).masterClient();
+  if (isSceneView()) return ViewHost::Of(engine()).masterClient();
   return owner_;
 }
 
 bool NetworkView::isMine() const {
-  auto& net = NetworkClient::Of(engine());
+  auto& net = ViewHost::Of(engine());
   if (!net.online() || viewId_ == 0) return true;
-  if (isSceneView()) return net.isMasterClient();
+  // Online means in a room, where the master client owns the scene views.
+  if (isSceneView()) return net.masterClient() == net.localPlayer();
   return owner_ == net.localPlayer();
 }
 
 void NetworkView::SendRpc(std::string_view name, RpcTarget target, std::vector<NetValue> args) {
-  NetworkClient::Of(engine()).SendRpc(*this, name, target, std::move(args));
+  ViewHost::Of(engine()).SendRpc(*this, name, target, std::move(args));
 }
 
 void NetworkView::AddStream(Behaviour* owner, std::function<void(StreamWriter&)> write,

@@ -106,8 +106,6 @@ class StreamReader {
   PlayerRef sender_;
 };
 
-class NetworkClient;
-
 // An owner's unchanged stream state goes out again this often.
 inline constexpr double kStreamRefreshSeconds = 1.0;
 
