@@ -77,20 +77,10 @@ class RoomServer {
   };
   using RoomKey = std::pair<std::string, std::string>;  // game version, room name
 
+  struct Receivers;  // one handler per message kind (room_server_receive.cpp)
+
+  // ---- transport (room_server.cpp) ----
   void HandleEvents(int serviceResult, ENetEvent& first);
-  void OnConnect(ENetPeer* peer);
-  void OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel);
-  void Handle(Session& s, net::Message& m);
-  void Drop(Session& s, const std::string& reason);
-  void Forget(Session& s, const char* why);
-
-  void OnHello(Session& s, net::Hello& m);
-  void OnEnterRoom(Session& s, net::EnterRoom& m);
-  void JoinInto(Session& s, Room& room, bool created);
-  void LeaveCurrentRoom(Session& s);
-  void OnCall(Session& s, net::Call& m);
-  void OnDespawn(Session& s, uint32_t viewId);
-
   template <class M>
   void Send(Session& s, const M& m);
   template <class M>
@@ -98,13 +88,45 @@ class RoomServer {
   void MarkDirty(Session& s);
   // Appends messages encoded once for several receivers.
   void SendCopy(Session& s, const net::Writer& encoded, bool stream);
-  void SendCall(Session& s, uint32_t nameId, const std::string& method, const net::Writer& encoded);
   Session* SessionOf(const RoomPlayer& p);
   void Flush();
   void FlushSession(Session& s);
+
+  // ---- admission and lobby (room_server_admission.cpp) ----
+  void OnConnect(ENetPeer* peer);
+  // Every datagram passes here: size, decoding, rate and per-message checks, then Handle.
+  void OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel);
+  void Drop(Session& s, const std::string& reason);
+  void Forget(Session& s, const char* why);
+  void Refuse(Session& s, net::ErrorCode code, const char* text);
+  void OnHello(Session& s, net::Hello& m);
+  void OnJoinLobby(Session& s, net::JoinLobby& m);
+  void OnSetNick(Session& s, net::SetNick& m);
+  void OnStatsRequest(Session& s, net::StatsRequest& m);
   void PushLobby(bool force);
   void SendLobbyState(Session& s);
   int UsersOf(const std::string& version) const;
+
+  // ---- receiving (room_server_receive.cpp) ----
+  void Handle(Session& s, net::Message& m);
+
+  // ---- rooms (room_server_rooms.cpp) ----
+  void OnEnterRoom(Session& s, net::EnterRoom& m);
+  void JoinInto(Session& s, Room& room, bool created);
+  void LeaveCurrentRoom(Session& s);
+  void OnLeaveRoom(Session& s, net::LeaveRoom& m);
+  void OnSetRoomOpen(Session& s, net::SetRoomOpen& m);
+  void OnSetProps(Session& s, net::SetProps& m);
+  void OnSetScene(Session& s, net::SetScene& m);
+
+  // ---- relay (room_server_relay.cpp) ----
+  void OnSpawn(Session& s, net::Spawn& m);
+  void OnDespawn(Session& s, net::Despawn& m);
+  void OnDespawnPlayer(Session& s, net::DespawnPlayer& m);
+  void OnDefineName(Session& s, net::DefineName& m);
+  void OnCall(Session& s, net::Call& m);
+  void OnStream(Session& s, net::Stream& m);
+  void SendCall(Session& s, uint32_t nameId, const std::string& method, const net::Writer& encoded);
 
   ServerConfig config_;
   std::shared_ptr<spdlog::logger> log_;

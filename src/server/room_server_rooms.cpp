@@ -1,0 +1,116 @@
+// Rooms: entering (created on first use), leaving, and what the room keeps for late joiners
+// (properties, open or closed, its scene).
+#include "server/room_server_send.h"
+
+namespace bv::server {
+
+void RoomServer::OnEnterRoom(Session& s, net::EnterRoom& m) {
+  auto op = static_cast<net::Op>(static_cast<uint8_t>(net::Op::CreateRoom) + m.mode);
+  auto fail = [&](net::ErrorCode c) {
+    Send(s, net::OpFailed{static_cast<uint8_t>(op), static_cast<uint8_t>(c)});
+  };
+  if (s.room) return fail(net::ErrorCode::AlreadyInRoom);
+  auto mode = static_cast<net::JoinMode>(m.mode);
+  RoomKey key{s.version, m.name};
+  auto it = rooms_.find(key);
+  if (it == rooms_.end()) {
+    if (mode == net::JoinMode::Join) return fail(net::ErrorCode::RoomMissing);
+    if (static_cast<int>(rooms_.size()) >= config_.maxRooms) return fail(net::ErrorCode::TooManyRooms);
+    int32_t maxPlayers = m.maxPlayers == 0 ? net::Limits::kMaxPlayers : m.maxPlayers;
+    auto room = std::make_unique<Room>(s.version, m.name, maxPlayers);
+    Room& r = *room;
+    rooms_[key] = std::move(room);
+    log_->info("room created: '{}' (game version '{}', up to {} players)", m.name, s.version, maxPlayers);
+    return JoinInto(s, r, true);
+  }
+  Room& r = *it->second;
+  if (mode == net::JoinMode::Create) return fail(net::ErrorCode::NameTaken);
+  if (!r.open()) return fail(net::ErrorCode::RoomClosed);
+  if (r.full()) return fail(net::ErrorCode::RoomFull);
+  JoinInto(s, r, false);
+}
+
+void RoomServer::JoinInto(Session& s, Room& room, bool created) {
+  RoomPlayer& me = room.Add(s.id, s.nick);
+  s.room = &room;
+  s.actor = me.actor;
+  s.known.clear();
+  net::RoomJoined j;
+  j.name = room.name();
+  j.maxPlayers = room.maxPlayers();
+  j.actor = me.actor;
+  j.master = room.master();
+  j.created = created;
+  j.scene = room.scene();
+  for (auto& p : room.players()) j.players.push_back({p.actor, p.nick, p.props});
+  Send(s, j);
+  // Replay in order: objects, then the calls buffered on them, as they were stored.
+  net::Writer one;
+  for (auto& e : room.cache()) {
+    if (e.isSpawn) {
+      Send(s, net::Spawned{e.sender, e.viewId, e.name, e.position, e.rotation});
+    } else if (auto rid = room.NameId(e.name)) {
+      one.Clear();
+      one.Add(net::Called{e.sender, e.viewId, *rid, e.args});
+      SendCall(s, *rid, e.name, one);
+    }
+  }
+  net::PlayerEntered entered;
+  entered.player = {me.actor, me.nick, me.props};
+  Broadcast(room, entered, me.actor);
+  lobbyDirty_.insert(s.version);
+}
+
+void RoomServer::LeaveCurrentRoom(Session& s) {
+  Room* room = s.room;
+  if (!room) return;
+  int32_t actor = s.actor;
+  s.room = nullptr;
+  s.actor = 0;
+  s.known.clear();
+  auto newMaster = room->Remove(actor);
+  lobbyDirty_.insert(room->version());
+  if (room->empty()) {
+    log_->info("room closed: '{}' (game version '{}')", room->name(), room->version());
+    rooms_.erase({room->version(), room->name()});
+    return;
+  }
+  Broadcast(*room, net::PlayerLeft{actor, false});
+  if (newMaster) Broadcast(*room, net::MasterSwitched{*newMaster});
+}
+
+void RoomServer::OnLeaveRoom(Session& s, net::LeaveRoom&) {
+  if (!s.room)
+    return Send(s, net::OpFailed{static_cast<uint8_t>(net::Op::LeaveRoom),
+                                 static_cast<uint8_t>(net::ErrorCode::NotAllowed)});
+  LeaveCurrentRoom(s);
+  Send(s, net::RoomLeft{});
+  if (s.wantsLobby) {
+    Send(s, net::LobbyJoined{true});
+    SendLobbyState(s);
+  }
+}
+
+void RoomServer::OnSetRoomOpen(Session& s, net::SetRoomOpen& m) {
+  Room& room = *s.room;
+  if (room.master() != s.actor) return void(log_->warn("session {}: room open by non-master dropped", s.id));
+  room.SetOpen(m.open);
+  lobbyDirty_.insert(s.version);
+}
+
+void RoomServer::OnSetProps(Session& s, net::SetProps& m) {
+  Room& room = *s.room;
+  if (!room.Find(m.actor)) return;
+  if (!room.MergeProps(m.actor, m.props))
+    return void(log_->warn("session {}: property write for actor {} too large, dropped", s.id, m.actor));
+  Broadcast(room, net::PropsChanged{s.actor, m.actor, m.props});
+}
+
+void RoomServer::OnSetScene(Session& s, net::SetScene& m) {
+  Room& room = *s.room;
+  if (room.master() != s.actor) return void(log_->warn("session {}: scene load by non-master dropped", s.id));
+  room.SetScene(m.name);
+  Broadcast(room, net::SceneChanged{m.name}, s.actor);
+}
+
+}  // namespace bv::server
