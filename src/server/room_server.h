@@ -94,8 +94,6 @@ class RoomServer {
 
   // ---- admission and lobby (room_server_admission.cpp) ----
   void OnConnect(ENetPeer* peer);
-  // Every datagram passes here: size, decoding, rate and per-message checks, then Handle.
-  void OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel);
   void Drop(Session& s, const std::string& reason);
   void Forget(Session& s, const char* why);
   void Refuse(Session& s, net::ErrorCode code, const char* text);
@@ -108,6 +106,12 @@ class RoomServer {
   int UsersOf(const std::string& version) const;
 
   // ---- receiving (room_server_receive.cpp) ----
+  // Every datagram passes here: size, decoding, the sender's budget and each message's checks,
+  // then Handle.
+  void OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel);
+  bool Spend(Session& s, size_t messages);
+  // Empty when the message may be handled, else why the sender is dropped.
+  std::string Check(const Session& s, const net::Message& m, uint8_t channel) const;
   void Handle(Session& s, net::Message& m);
 
   // ---- rooms (room_server_rooms.cpp) ----

@@ -1,5 +1,5 @@
-// Admission and the lobby: sessions come and go, every datagram is checked before its messages
-// are handled, hello and the lobby's lists and counts.
+// Admission and the lobby: sessions come and go, hello lets them in (or refuses them), and the
+// lobby's lists and counts.
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -63,33 +63,6 @@ void RoomServer::HandlePayloadForTest(const void* data, size_t size) {
   }
   OnReceive(*s, static_cast<const uint8_t*>(data), size, 0);
   Flush();
-}
-
-void RoomServer::OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel) {
-  if (size > net::Limits::kClientDatagram)
-    return Drop(s, "oversized message (" + std::to_string(size) + " bytes)");
-  std::vector<net::Message> msgs;
-  std::string err;
-  if (!net::Decode(data, size, msgs, &err)) return Drop(s, err);
-  if (msgs.size() > net::Limits::kMessagesPerDatagram) return Drop(s, "too many messages in one datagram");
-  auto now = Clock::now();
-  double rate = config_.messagesPerSecond;
-  s.tokens = std::min(2 * rate, s.tokens + rate * std::chrono::duration<double>(now - s.refill).count());
-  s.refill = now;
-  s.tokens -= static_cast<double>(msgs.size());
-  if (s.tokens < 0) return Drop(s, "rate limit exceeded");
-  for (auto& m : msgs) {
-    if (std::string bad = net::Validate(m); !bad.empty()) return Drop(s, bad);
-    bool isStream = std::holds_alternative<net::Stream>(m);
-    if (isStream != (channel == net::kStreamChannel) && s.peer)
-      return Drop(s, "message on the wrong channel");
-  }
-  stats_.messagesIn += msgs.size();
-  uint32_t id = s.id;
-  for (auto& m : msgs) {
-    Handle(s, m);
-    if (!sessions_.count(id)) return;  // dropped while handling
-  }
 }
 
 void RoomServer::OnHello(Session& s, net::Hello& m) {

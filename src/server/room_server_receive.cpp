@@ -1,5 +1,7 @@
-// What clients send, one handler per message kind. What every message of a kind needs (a welcome,
-// a room) is checked here once, before its handler runs.
+// What clients send: every datagram passes OnReceive (size, decoding, the sender's budget, the
+// checks of each message), then each message goes to the one handler of its kind. What every
+// message of a kind needs (a welcome, a room, its channel) is checked here once.
+#include <algorithm>
 #include <array>
 
 #include "server/room_server.h"
@@ -12,6 +14,7 @@ struct RoomServer::Receivers {
     Fn run = nullptr;  // null: a server message kind, which no client may send
     const char* what = "";
     bool needsRoom = false;  // ignored (with a debug line) outside a room
+    uint8_t channel = net::kReliableChannel;
   };
   static constexpr size_t kKinds = std::variant_size_v<net::Message>;
 
@@ -20,8 +23,9 @@ struct RoomServer::Receivers {
     (server.*F)(s, std::get<M>(m));
   }
   template <class M, void (RoomServer::*F)(Session&, M&)>
-  static constexpr std::pair<size_t, Entry> On(const char* what, bool needsRoom) {
-    return {net::Writer::KindOf<M>(), Entry{&Run<M, F>, what, needsRoom}};
+  static constexpr std::pair<size_t, Entry> On(const char* what, bool needsRoom,
+                                               uint8_t channel = net::kReliableChannel) {
+    return {net::Writer::KindOf<M>(), Entry{&Run<M, F>, what, needsRoom, channel}};
   }
 
   static const std::array<Entry, kKinds>& Table() {
@@ -41,7 +45,7 @@ struct RoomServer::Receivers {
                On<net::DespawnPlayer, &RoomServer::OnDespawnPlayer>("player destroy", kRoom),
                On<net::DefineName, &RoomServer::OnDefineName>("name", kAnywhere),
                On<net::Call, &RoomServer::OnCall>("remote call", kRoom),
-               On<net::Stream, &RoomServer::OnStream>("stream", kRoom),
+               On<net::Stream, &RoomServer::OnStream>("stream", kRoom, net::kStreamChannel),
                On<net::SetScene, &RoomServer::OnSetScene>("scene", kRoom),
                On<net::StatsRequest, &RoomServer::OnStatsRequest>("stats", kAnywhere),
            })
@@ -51,6 +55,41 @@ struct RoomServer::Receivers {
     return table;
   }
 };
+
+void RoomServer::OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel) {
+  if (size > net::Limits::kClientDatagram)
+    return Drop(s, "oversized message (" + std::to_string(size) + " bytes)");
+  std::vector<net::Message> msgs;
+  std::string err;
+  if (!net::Decode(data, size, msgs, &err)) return Drop(s, err);
+  if (msgs.size() > net::Limits::kMessagesPerDatagram) return Drop(s, "too many messages in one datagram");
+  if (!Spend(s, msgs.size())) return Drop(s, "rate limit exceeded");
+  for (auto& m : msgs)
+    if (std::string bad = Check(s, m, channel); !bad.empty()) return Drop(s, bad);
+  stats_.messagesIn += msgs.size();
+  uint32_t id = s.id;
+  for (auto& m : msgs) {
+    Handle(s, m);
+    if (!sessions_.count(id)) return;  // dropped while handling
+  }
+}
+
+// A budget of messages per second for each session, with bursts up to two seconds' worth.
+bool RoomServer::Spend(Session& s, size_t messages) {
+  auto now = std::chrono::steady_clock::now();
+  double rate = config_.messagesPerSecond;
+  s.tokens = std::min(2 * rate, s.tokens + rate * std::chrono::duration<double>(now - s.refill).count());
+  s.refill = now;
+  s.tokens -= static_cast<double>(messages);
+  return s.tokens >= 0;
+}
+
+std::string RoomServer::Check(const Session& s, const net::Message& m, uint8_t channel) const {
+  if (std::string bad = net::Validate(m); !bad.empty()) return bad;
+  // Payloads fed in by tests have no channel.
+  if (s.peer && Receivers::Table()[m.index()].channel != channel) return "message on the wrong channel";
+  return {};
+}
 
 void RoomServer::Handle(Session& s, net::Message& m) {
   if (!s.welcomed && !std::holds_alternative<net::Hello>(m)) return Drop(s, "message before hello");
