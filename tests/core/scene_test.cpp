@@ -1,3 +1,5 @@
+#include <set>
+
 #include "fixture.h"
 
 namespace bv::test {
@@ -100,6 +102,62 @@ TEST_F(SceneTest, MalformedTemplatesAreRefusedWithAClearError) {
   EXPECT_NE(Errors().find("unknown template 'no-such-template'"), std::string::npos);
 }
 
+// A frame of templates: a manager pointing at the level's own objects and at a panel built from
+// another template, whose nested knob points back at the manager (built after it).
+TEST_F(SceneTest, TemplatesReachTheSceneTheyAreBuiltIntoFromTheTop) {
+  engine->content().AddTemplate("knob", json::parse(R"({"name": "Knob",
+    "components": [{"type": "Holder", "other": {"ref": "/Manager"}, "probe": {"ref": "."}}, {"type": "Probe"}]})"));
+  engine->content().AddTemplate("panel", json::parse(R"({"name": "Panel",
+    "children": [{"name": "Button", "components": [{"type": "Probe"}]}, {"template": "knob"}]})"));
+  engine->content().AddTemplate("manager", json::parse(R"({"name": "Manager",
+    "components": [{"type": "Holder", "other": {"ref": "/Points/P2"}, "probe": {"ref": "/Panel/Button"}}]})"));
+  engine->content().AddScene("Level", json::parse(R"({"objects": [
+    {"name": "Points", "children": [{"name": "P1"}, {"name": "P2"}]}, {"template": "manager"}, {"template": "panel"}]})"));
+  ASSERT_TRUE(engine->LoadSceneNow("Level")) << Errors();
+  Holder* manager = engine->Find("Manager")->GetComponent<Holder>();
+  EXPECT_EQ(manager->other.get(), engine->Find("Points/P2"));
+  EXPECT_EQ(manager->probe.get(), engine->Find("Panel/Button")->GetComponent<Probe>());
+  Holder* knob = engine->Find("Panel/Knob")->GetComponent<Holder>();
+  EXPECT_EQ(knob->other.get(), &manager->gameObject());
+  EXPECT_EQ(knob->probe.get(), knob->GetComponent<Probe>());
+  // A copy made in play points into the running scene.
+  GameObject* copy = engine->Instantiate("manager");
+  ASSERT_TRUE(copy) << Errors();
+  EXPECT_EQ(copy->GetComponent<Holder>()->other.get(), engine->Find("Points/P2"));
+
+  // A path that names nothing, or an object of the wrong kind, refuses the scene and says where.
+  struct Case {
+    const char* manager;
+    const char* expect;
+  } cases[] = {
+      {R"({"components": [{"type": "Holder", "other": {"ref": "/Points/P9"}}]})",
+       "<scene Broken>: <template manager>: components[0].other: no object at path '/Points/P9' of the "
+       "scene"},
+      {R"({"components": [{"type": "Holder", "probe": {"ref": "/Points"}}]})",
+       "<scene Broken>: <template manager>: components[0].probe: object 'Points' has no Probe"},
+      {R"({"components": [{"type": "Holder", "other": {"ref": "Points"}}]})",
+       "<template manager>: components[0].other: no object at path 'Points'"},
+  };
+  for (auto& c : cases) {
+    engine->log().StartCapture();
+    engine->content().AddTemplate("manager", json::parse(c.manager));
+    engine->content().AddScene("Broken",
+                               json::parse(R"({"objects": [{"name": "Points"}, {"template": "manager"}]})"));
+    EXPECT_FALSE(engine->LoadSceneNow("Broken")) << c.manager;
+    EXPECT_EQ(engine->sceneName(), "Level");
+    EXPECT_NE(Errors().find(c.expect), std::string::npos) << c.manager << "\n got: " << Errors();
+  }
+  engine->log().StartCapture();
+  engine->content().AddTemplate(
+      "manager", json::parse(R"({"components": [{"type": "Holder", "other": {"ref": "/Gone"}}]})"));
+  size_t before = engine->objects().size();
+  EXPECT_EQ(engine->Instantiate("manager"), nullptr);
+  EXPECT_EQ(engine->objects().size(), before);
+  EXPECT_NE(Errors().find("<template manager>: components[0].other: no object at path '/Gone' of the scene"),
+            std::string::npos)
+      << Errors();
+}
+
 TEST_F(SceneTest, LoadReplacesTheSceneAndKeepsObjectsMarkedToStay) {
   engine->content().AddScene("A", json::parse(R"({"objects": [
     {"name": "Keeper", "components": [{"type": "KeepAcrossLoads"}, {"type": "Probe", "label": "keep"}]},
@@ -134,6 +192,18 @@ TEST_F(SceneTest, UnknownOrBrokenScenesChangeNothing) {
   EXPECT_FALSE(engine->Find("X"));
 }
 
+// Collects the templates a document instantiates and whether it has a path from the scene's top.
+void Walk(const json& j, std::set<std::string>* templates, bool* scenePath) {
+  if (j.is_object()) {
+    if (auto t = j.find("template"); t != j.end() && t->is_string()) templates->insert(t->get<std::string>());
+    if (auto r = j.find("ref");
+        scenePath && r != j.end() && r->is_string() && r->get<std::string>().starts_with("/"))
+      *scenePath = true;
+  }
+  if (j.is_structured())
+    for (auto& v : j) Walk(v, templates, scenePath);
+}
+
 TEST_F(SceneTest, ShippedContentLoads) {
   auto fresh = [] {
     EngineConfig cfg;
@@ -158,8 +228,22 @@ TEST_F(SceneTest, ShippedContentLoads) {
     for (auto& name : real->content().buildScenes()) EXPECT_TRUE(real->LoadSceneNow(name)) << name;
   }
   EXPECT_EQ(errorsOf(*real), "");
-  // Each template on its own, as a networked or scripted copy would be made.
+  // Each template on its own, as a networked or scripted copy would be made; a part of a scene's
+  // frame, which points into the scene ("/..."), is checked by the scene loads above instead.
+  std::string err;
+  std::set<std::string> inScenes;
+  for (auto& scene : real->content().buildScenes())
+    Walk(real->content().Scene(scene, &err)->json, &inScenes, nullptr);
+  for (auto& name : real->content().TemplateNames())
+    Walk(real->content().Template(name, &err)->json, &inScenes, nullptr);
   for (auto& name : real->content().TemplateNames()) {
+    bool scenePart = false;
+    std::set<std::string> unused;
+    Walk(real->content().Template(name, &err)->json, &unused, &scenePart);
+    if (scenePart) {
+      EXPECT_TRUE(inScenes.count(name)) << name << " points into a scene but no build scene uses it";
+      continue;
+    }
     auto e = fresh();
     EngineScope s(*e);
     EXPECT_TRUE(e->Instantiate(name)) << name;

@@ -142,6 +142,7 @@ GameObject* ObjectBuilder::BuildTemplate(std::string_view name, Transform* paren
   }
   templateStack_.emplace_back(name);
   LoadContext ctx(&engine_, doc->file);
+  ctx.SetOuter(&outer);
   GameObject* root = nullptr;
   ctx.SetResolver([&root](std::string_view path) -> GameObject* {
     if (!root) return nullptr;
@@ -158,23 +159,25 @@ GameObject* ObjectBuilder::BuildTemplate(std::string_view name, Transform* paren
   return root;
 }
 
+GameObject* ObjectBuilder::FindPath(const std::vector<GameObject*>& roots, std::string_view path) {
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (auto* r : roots)
+    if (r->name == first) {
+      if (slash == std::string_view::npos) return r;
+      Transform* t = r->transform().Find(path.substr(slash + 1));
+      return t ? &t->gameObject() : nullptr;
+    }
+  return nullptr;
+}
+
 bool ObjectBuilder::BuildScene(const Json& doc, LoadContext& ctx) {
   if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
     ctx.Error("a scene {\"objects\": [...]}", doc);
     return false;
   }
   std::vector<GameObject*> roots;
-  ctx.SetResolver([&roots](std::string_view path) -> GameObject* {
-    size_t slash = path.find('/');
-    std::string_view first = path.substr(0, slash);
-    for (auto* r : roots)
-      if (r->name == first) {
-        if (slash == std::string_view::npos) return r;
-        Transform* t = r->transform().Find(path.substr(slash + 1));
-        return t ? &t->gameObject() : nullptr;
-      }
-    return nullptr;
-  });
+  ctx.SetResolver([&roots](std::string_view path) { return FindPath(roots, path); });
   const Json& objs = doc["objects"];
   ctx.PushKey("objects");
   for (size_t i = 0; i < objs.size(); ++i) {

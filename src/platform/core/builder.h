@@ -8,6 +8,11 @@
 // or an instance of a template with overrides of the keys above and of its root's fields:
 //   {"template": "Ammo", "position": [3, 1], "fields": {"Supply": {"amount": 2}}}
 // A scene is {"objects": [object, ...]}; a template is one object.
+// References to objects are {"ref": "Child/Grandchild"}: from the top of the scene, or in a template
+// from its root ("." is the root itself). In a template, {"ref": "/HUD/Mute"} starts at the top of
+// the scene the template is built into (the running scene for a template instantiated in play), so a
+// template can point at the scene's objects and at other templates' copies; a path that names nothing
+// is an error in the scene's file that names the template file too.
 #pragma once
 
 #include <string>
@@ -25,6 +30,8 @@ class ObjectBuilder {
   GameObject* BuildTemplate(std::string_view name, Transform* parent, LoadContext& outer);
   // Builds every root object of a scene document.
   bool BuildScene(const Json& doc, LoadContext& ctx);
+  // The object at "Root/Child/..." among roots, or null.
+  static GameObject* FindPath(const std::vector<GameObject*>& roots, std::string_view path);
 
  private:
   GameObject* Build(const Json& obj, Transform* parent, LoadContext& ctx, GameObject* docRoot);

@@ -131,7 +131,9 @@ GameObject* Engine::Instantiate(std::string_view templateName, Vec3 position, fl
   std::vector<GameObject*> created;
   ObjectBuilder builder(*this, created);
   LoadContext ctx(this, "instantiate " + std::string(templateName));
+  ctx.SetResolver([this](std::string_view path) { return ObjectBuilder::FindPath(RootObjects(), path); });
   GameObject* root = builder.BuildTemplate(templateName, parent, ctx);
+  ctx.RunDeferred();
   if (!root || !ctx.ok()) {
     for (auto& e : ctx.errors()) log_.Write(LogLevel::Error, e);
     DiscardStaged(created);

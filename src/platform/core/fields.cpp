@@ -125,7 +125,7 @@ bool FieldCodec<LayerMask>::Read(const Json& j, LayerMask& v, LoadContext& ctx) 
   return true;
 }
 
-bool ReadObjectRef(const Json& j, LoadContext& ctx, std::function<void(GameObject*)> assign) {
+bool ReadObjectRef(const Json& j, LoadContext& ctx, std::function<std::string(GameObject*)> assign) {
   if (j.is_null()) {
     assign(nullptr);
     return true;
@@ -133,14 +133,17 @@ bool ReadObjectRef(const Json& j, LoadContext& ctx, std::function<void(GameObjec
   if (!j.is_object() || j.size() != 1 || !j.contains("ref") || !j["ref"].is_string())
     return ctx.Error("an object reference {\"ref\": \"path\"} or null", j), false;
   std::string path = j["ref"].get<std::string>();
-  std::string key = ctx.KeyPath();
-  ctx.Defer([&ctx, path, key, assign = std::move(assign)] {
-    GameObject* g = ctx.Resolve(path);
+  const bool fromTop = !path.empty() && path[0] == '/';
+  LoadContext& target = fromTop ? ctx.Outermost() : ctx;
+  // Errors land in the outermost file; they name the template file the path was written in too.
+  std::string where = (&target == &ctx ? "" : ctx.file() + ": ") + ctx.KeyPath();
+  target.Defer([&target, path, fromTop, where, assign = std::move(assign)] {
+    GameObject* g = target.Resolve(fromTop ? std::string_view(path).substr(1) : std::string_view(path));
     if (!g) {
-      ctx.ErrorText(key + ": no object at path '" + path + "'");
+      target.ErrorText(where + ": no object at path '" + path + "'" + (fromTop ? " of the scene" : ""));
       return;
     }
-    assign(g);
+    if (std::string e = assign(g); !e.empty()) target.ErrorText(where + ": " + e);
   });
   return true;
 }

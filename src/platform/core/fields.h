@@ -58,7 +58,11 @@ class LoadContext {
   void Merge(const LoadContext& inner) { errors_.insert(errors_.end(), inner.errors_.begin(), inner.errors_.end()); }
   const std::vector<std::string>& errors() const { return errors_; }
 
-  // Object references are resolved once every object of the scene or template exists.
+  // Object references are resolved once every object of the scene or template exists. A template's
+  // paths start at its root; one that starts with '/' starts at the top of the scene (or the running
+  // scene) the template is built into, and is resolved once all of that exists.
+  void SetOuter(LoadContext* outer) { outer_ = outer; }
+  LoadContext& Outermost() { return outer_ ? outer_->Outermost() : *this; }
   using Resolver = std::function<GameObject*(std::string_view path)>;
   void SetResolver(Resolver r) { resolver_ = std::move(r); }
   void Defer(std::function<void()> f) { deferred_.push_back(std::move(f)); }
@@ -72,6 +76,7 @@ class LoadContext {
   std::vector<std::string> errors_;
   Resolver resolver_;
   std::vector<std::function<void()>> deferred_;
+  LoadContext* outer_ = nullptr;
 };
 
 template <class T>
@@ -265,32 +270,37 @@ struct FieldCodec<LayerMask> {
   static Json Write(LayerMask v) { return v.bits; }
 };
 
-// {"ref": "path/from/root"} (or null) names an object of the same scene or template.
-bool ReadObjectRef(const Json& j, LoadContext& ctx, std::function<void(GameObject*)> assign);
+// {"ref": "path/from/root"} (or null) names an object of the same scene or template; {"ref": "/path"}
+// one of the scene. assign returns "" or what is wrong with the object found.
+bool ReadObjectRef(const Json& j, LoadContext& ctx, std::function<std::string(GameObject*)> assign);
 
 template <>
 struct FieldCodec<Ref<GameObject>> {
   static bool Read(const Json& j, Ref<GameObject>& v, LoadContext& ctx) {
-    return ReadObjectRef(j, ctx, [&v](GameObject* g) { v = g; });
+    return ReadObjectRef(j, ctx, [&v](GameObject* g) {
+      v = g;
+      return std::string();
+    });
   }
   static Json Write(const Ref<GameObject>& v) { return v ? Json(v->Path()) : Json(); }
 };
 template <>
 struct FieldCodec<Ref<Transform>> {
   static bool Read(const Json& j, Ref<Transform>& v, LoadContext& ctx) {
-    return ReadObjectRef(j, ctx, [&v](GameObject* g) { v = g ? &g->transform() : nullptr; });
+    return ReadObjectRef(j, ctx, [&v](GameObject* g) {
+      v = g ? &g->transform() : nullptr;
+      return std::string();
+    });
   }
   static Json Write(const Ref<Transform>& v) { return v ? Json(v->gameObject().Path()) : Json(); }
 };
 template <class B>
 struct FieldCodec<Ref<B>, std::enable_if_t<std::is_base_of_v<Behaviour, B>>> {
   static bool Read(const Json& j, Ref<B>& v, LoadContext& ctx) {
-    std::string key = ctx.KeyPath();
-    return ReadObjectRef(j, ctx, [&v, &ctx, key](GameObject* g) {
-      if (!g) return void(v = nullptr);
-      B* b = g->GetComponent<B>();
-      if (!b) ctx.ErrorText(key + ": object '" + g->Path() + "' has no " + B::kTypeName);
+    return ReadObjectRef(j, ctx, [&v](GameObject* g) {
+      B* b = g ? g->GetComponent<B>() : nullptr;
       v = b;
+      return g && !b ? "object '" + g->Path() + "' has no " + B::kTypeName : std::string();
     });
   }
   static Json Write(const Ref<B>& v) { return v ? Json(v->gameObject().Path()) : Json(); }
