@@ -112,11 +112,13 @@ TEST_F(SceneTest, TemplatesReachTheSceneTheyAreBuiltIntoFromTheTop) {
   engine->content().AddTemplate("manager", json::parse(R"({"name": "Manager",
     "components": [{"type": "Holder", "other": {"ref": "/Points/P2"}, "probe": {"ref": "/Panel/Button"}}]})"));
   engine->content().AddScene("Level", json::parse(R"({"objects": [
-    {"name": "Points", "children": [{"name": "P1"}, {"name": "P2"}]}, {"template": "manager"}, {"template": "panel"}]})"));
+    {"name": "Points", "children": [{"name": "P1"}, {"name": "P2"}]},
+    {"template": "manager", "fields": {"Holder": {"count": 4}}}, {"template": "panel"}]})"));
   ASSERT_TRUE(engine->LoadSceneNow("Level")) << Errors();
   Holder* manager = engine->Find("Manager")->GetComponent<Holder>();
   EXPECT_EQ(manager->other.get(), engine->Find("Points/P2"));
   EXPECT_EQ(manager->probe.get(), engine->Find("Panel/Button")->GetComponent<Probe>());
+  EXPECT_EQ(manager->count, 4) << "a copy overrides the fields that do not point into the scene";
   Holder* knob = engine->Find("Panel/Knob")->GetComponent<Holder>();
   EXPECT_EQ(knob->other.get(), &manager->gameObject());
   EXPECT_EQ(knob->probe.get(), knob->GetComponent<Probe>());
@@ -147,6 +149,19 @@ TEST_F(SceneTest, TemplatesReachTheSceneTheyAreBuiltIntoFromTheTop) {
     EXPECT_EQ(engine->sceneName(), "Level");
     EXPECT_NE(Errors().find(c.expect), std::string::npos) << c.manager << "\n got: " << Errors();
   }
+  // Overriding a field the template sets from the top would race (or outlive) its pending reference.
+  engine->log().StartCapture();
+  engine->content().AddTemplate(
+      "manager", json::parse(R"({"components": [{"type": "Holder", "other": {"ref": "/Points"}}]})"));
+  engine->content().AddTemplate("wrapped", json::parse(R"({"template": "manager"})"));
+  engine->content().AddScene("Broken", json::parse(R"({"objects": [{"name": "Points"},
+    {"template": "wrapped", "fields": {"Holder": {"other": {"ref": "Points"}, "count": 2}}}]})"));
+  EXPECT_FALSE(engine->LoadSceneNow("Broken"));
+  EXPECT_NE(
+      Errors().find("<scene Broken>: objects[1].fields.Holder.other: template 'wrapped' sets this from the "
+                    "scene's top ('/...'); it cannot be overridden"),
+      std::string::npos)
+      << Errors();
   engine->log().StartCapture();
   engine->content().AddTemplate(
       "manager", json::parse(R"({"components": [{"type": "Holder", "other": {"ref": "/Gone"}}]})"));

@@ -77,7 +77,8 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
           const TypeInfo* info = engine_.registry().Find(type);
           if (!b || !info) ctx.ErrorText(ctx.KeyPath() + ": the template's root has no " + type);
           else if (!values.is_object()) ctx.Error("an object of fields", values);
-          else info->ReadObject(b, values, ctx, type);
+          else if (!OverridesScenePaths(t->get<std::string>(), type, values, ctx))
+            info->ReadObject(b, values, ctx, type);
           ctx.PopKey();
         }
       ctx.PopKey();
@@ -157,6 +158,50 @@ GameObject* ObjectBuilder::BuildTemplate(std::string_view name, Transform* paren
   if (!ctx.ok()) return nullptr;
   if (root && root->name == "GameObject") root->name = std::string(name);
   return root;
+}
+
+static bool HasScenePath(const Json& j) {
+  if (j.is_object())
+    if (auto r = j.find("ref"); r != j.end() && r->is_string() && r->get<std::string>().starts_with("/"))
+      return true;
+  if (j.is_structured())
+    for (auto& v : j)
+      if (HasScenePath(v)) return true;
+  return false;
+}
+
+// Whether the template's root sets type.key with a path from the scene's top (itself, or through the
+// template it is a copy of).
+bool ObjectBuilder::RootSetsScenePath(std::string_view name, const std::string& type, const std::string& key,
+                                      int depth) {
+  const Content::Doc* doc = depth < 16 ? engine_.content().Template(name, nullptr) : nullptr;
+  if (!doc || !doc->json.is_object()) return false;
+  const Json& root = doc->json;
+  if (auto comps = root.find("components"); comps != root.end() && comps->is_array())
+    for (auto& c : *comps)
+      if (c.is_object() && c.value("type", "") == type && c.contains(key) && HasScenePath(c[key]))
+        return true;
+  if (auto f = root.find("fields"); f != root.end() && f->is_object() && f->contains(type)) {
+    const Json& v = (*f)[type];
+    if (v.is_object() && v.contains(key) && HasScenePath(v[key])) return true;
+  }
+  auto t = root.find("template");
+  return t != root.end() && t->is_string() && RootSetsScenePath(t->get<std::string>(), type, key, depth + 1);
+}
+
+// Such a field is left to the template: its reference is set once the whole scene exists, after the
+// copy's own values, and would overwrite them (or write into a list they replaced).
+bool ObjectBuilder::OverridesScenePaths(std::string_view name, const std::string& type, const Json& values,
+                                        LoadContext& ctx) {
+  bool refused = false;
+  for (auto& [key, value] : values.items()) {
+    (void)value;
+    if (!RootSetsScenePath(name, type, key, 0)) continue;
+    ctx.ErrorText(ctx.KeyPath() + "." + key + ": template '" + std::string(name) +
+                  "' sets this from the scene's top ('/...'); it cannot be overridden");
+    refused = true;
+  }
+  return refused;
 }
 
 GameObject* ObjectBuilder::FindPath(const std::vector<GameObject*>& roots, std::string_view path) {

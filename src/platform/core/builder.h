@@ -12,7 +12,8 @@
 // from its root ("." is the root itself). In a template, {"ref": "/HUD/Mute"} starts at the top of
 // the scene the template is built into (the running scene for a template instantiated in play), so a
 // template can point at the scene's objects and at other templates' copies; a path that names nothing
-// is an error in the scene's file that names the template file too.
+// is an error in the scene's file that names the template file too. A copy cannot override a field
+// its template sets that way.
 #pragma once
 
 #include <string>
@@ -36,6 +37,9 @@ class ObjectBuilder {
  private:
   GameObject* Build(const Json& obj, Transform* parent, LoadContext& ctx, GameObject* docRoot);
   bool ApplyCommon(const Json& obj, GameObject& go, LoadContext& ctx);
+  bool RootSetsScenePath(std::string_view name, const std::string& type, const std::string& key, int depth);
+  bool OverridesScenePaths(std::string_view name, const std::string& type, const Json& values,
+                           LoadContext& ctx);
 
   Engine& engine_;
   std::vector<GameObject*>& created_;
