@@ -1,7 +1,5 @@
 #include "level/bullet.h"
 
-#include "level/homing_missile.h"
-#include "level/specialkentut.h"
 #include "platform/core/dump.h"
 #include "player/player_controller.h"
 
@@ -66,17 +64,6 @@ void LaunchedProjectile::OnDestroy() {
 bool LaunchedProjectile::IsSolidTag(std::string_view tag) {
   return tag == "Wall" || tag == "Box" || tag == "Bullet" || tag == "Ground" || tag == "Platform" ||
          tag == "MovingPlatform";
-}
-
-void RegisterProjectiles(Registry& registry) {
-  registry.Register<Bullet>();
-  registry.Register<BulletStatic>();
-  registry.Register<BulletStatic1>();
-  registry.Register<BulletStatic2>();
-  registry.Register<BulletNew>();
-  registry.Register<BulletCannon>();
-  registry.Register<homingMissile>();
-  registry.Register<specialkentut>();
 }
 
 }  // namespace bv

@@ -118,6 +118,4 @@ class BulletCannon : public LaunchedProjectile {
   bool EndsOnTag(std::string_view) const override { return false; }
 };
 
-void RegisterProjectiles(Registry& registry);
-
 }  // namespace bv

@@ -223,6 +223,4 @@ class PlayerController : public Behaviour {
   std::vector<Touch> touching_;
 };
 
-void RegisterPlayer(Registry& registry);
-
 }  // namespace bv
