@@ -1,7 +1,6 @@
 #include "level/bullet.h"
 
 #include "platform/core/dump.h"
-#include "player/player_controller.h"
 
 namespace bv {
 
@@ -23,8 +22,8 @@ void ProjectileBase::LeaveEffect() {
 bool ProjectileBase::IsOtherPlayersFighter(const Collider2D& other) const {
   const GameObject& go = other.gameObject();
   if (!go.CompareTag("Player") && !go.CompareTag("LocalPlayer")) return false;
-  const PlayerController* fighter = go.GetComponentInParent<PlayerController>();
-  return !fighter || fighter->m_Player != m_Owner;
+  const HitTarget* fighter = go.GetComponentInParent<HitTarget>();
+  return !fighter || fighter->HitTargetOwner() != m_Owner;
 }
 
 void Bullet::Initialize(float direction, PlayerRef bulletOwner) {

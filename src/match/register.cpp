@@ -1,6 +1,7 @@
 #include "match/register.h"
 
 #include "match/game_manager.h"
+#include "match/match_events.h"
 #include "match/menu_manager.h"
 #include "match/supply.h"
 #include "match/supply_manager.h"
@@ -17,6 +18,7 @@ void RegisterMatch(Engine& engine) {
   r.Register<SupplyManager>();
   r.Register<MenuManager>();
   r.Register<UIManager>();
+  InstallMatchEvents(engine);
 }
 
 }  // namespace bv
