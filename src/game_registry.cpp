@@ -1,11 +1,10 @@
 #include "game_registry.h"
 
-#include "audio/audio_effek.h"
-#include "audio/audio_manager.h"
-#include "audio/sound_controller.h"
-#include "level/bullet.h"
-#include "lobby/road_registry.h"
-#include "match/match_registry.h"
+#include "audio/register.h"
+#include "frontend/register.h"
+#include "level/register.h"
+#include "lobby/register.h"
+#include "match/register.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/builtin.h"
@@ -13,8 +12,8 @@
 #include "platform/physics/physics.h"
 #include "platform/services/services.h"
 #include "platform/ui/presentation.h"
-#include "player/player_controller.h"
-#include "progress/game_control.h"
+#include "player/register.h"
+#include "progress/register.h"
 
 namespace bv {
 
@@ -26,14 +25,14 @@ void InstallGame(Engine& engine) {
   InstallAnimation(engine);
   RegisterBuiltinBehaviours(engine.registry());
   engine.registry().Register<AudioSource>();
-  RegisterRoadIntoMatch(engine.registry());
-  RegisterMatch(engine.registry());
-  engine.registry().Register<GameControl>();
-  engine.registry().Register<AudioManager>();
-  engine.registry().Register<AudioEffek>();
-  engine.registry().Register<SoundController>();
-  RegisterProjectiles(engine.registry());
-  RegisterPlayer(engine.registry());
+  // Each game folder registers its own behaviours and hooks.
+  RegisterFrontend(engine);
+  RegisterLobby(engine);
+  RegisterLevel(engine);
+  RegisterMatch(engine);
+  RegisterProgress(engine);
+  RegisterAudio(engine);
+  RegisterPlayer(engine);
 }
 
 }  // namespace bv

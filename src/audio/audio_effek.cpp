@@ -1,10 +1,15 @@
 #include "audio/audio_effek.h"
 
+#include <iterator>
+
 #include "audio/audio_manager.h"
 
 namespace bv {
 
-const AudioEffek::Entry AudioEffek::kEntries[53] = {
+namespace {
+
+using Op = AudioEffek::Op;
+constexpr AudioEffek::Entry kEntryList[] = {
     {"aura", "aura", Op::PlayBgm, &AudioEffek::aura},
     {"sken", "sken", Op::PlayBgm, &AudioEffek::sken},
     {"palu", "palu", Op::PlayBgm, &AudioEffek::palu},
@@ -59,6 +64,11 @@ const AudioEffek::Entry AudioEffek::kEntries[53] = {
     {"shots", "shots", Op::PlaySound, &AudioEffek::shots},
     {"splash", "splash", Op::PlaySound, &AudioEffek::splash},
 };
+static_assert(std::size(kEntryList) == AudioEffek::kEntryCount, "one entry per sound method");
+
+}  // namespace
+
+const std::array<AudioEffek::Entry, AudioEffek::kEntryCount> AudioEffek::kEntries = std::to_array(kEntryList);
 
 void AudioEffek::Describe(Fields<AudioEffek>& f) {
   for (const Entry& e : kEntries) f.Method(e.method, e.fn);

@@ -2,6 +2,7 @@
 // fixed name to the sound table.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "platform/core/engine.h"
@@ -21,7 +22,8 @@ class AudioEffek : public Behaviour {
     Op op;
     void (AudioEffek::*fn)();
   };
-  static const Entry kEntries[53];
+  static constexpr int kEntryCount = 53;
+  static const std::array<Entry, kEntryCount> kEntries;
 
   void aura();
   void sken();

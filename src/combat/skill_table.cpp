@@ -1,8 +1,10 @@
 #include "combat/skill_table.h"
 
+#include <iterator>
+
 namespace bv {
 
-const std::array<SkillRow, kSkillCount> kSkillRows = {{
+constexpr SkillRow kRowList[] = {
     {1, "A1", "", "SpawnBullet1", 0},
     {2, "A2", "", "SpawnBullet2", 0},
     {3, "A3", "", "SpawnBullet3", 0},
@@ -103,9 +105,11 @@ const std::array<SkillRow, kSkillCount> kSkillRows = {{
     {98, "A8", "", "SpawnPedang10", 0},
     {99, "A99", "", "SpawnBullet99", kOwnSpawn},
     {100, "A100", "", "SpawnBullet100", kOwnSpawn},
-}};
+};
+static_assert(std::size(kRowList) == kSkillCount, "one row per skill");
+const std::array<SkillRow, kSkillCount> kSkillRows = std::to_array(kRowList);
 
-const std::array<SpawnHandler, kSpawnHandlerCount> kSpawnHandlers = {{
+constexpr SpawnHandler kHandlerList[] = {
     {"SpawnBullet1", HandlerKind::Attack, "A1", "bp1", Anchor::None, ProjectileClass::Bullet},
     {"SpawnBullet2", HandlerKind::Attack, "A2", "bp2", Anchor::None, ProjectileClass::Bullet},
     {"SpawnBullet3", HandlerKind::Attack, "A3", "bp3", Anchor::None, ProjectileClass::Bullet},
@@ -270,9 +274,11 @@ const std::array<SpawnHandler, kSpawnHandlerCount> kSpawnHandlers = {{
     {"SpawnBullet99", HandlerKind::Copy, "A99", "bp99", Anchor::spawnrasen, ProjectileClass::BulletStatic},
     {"SpawnBullet100", HandlerKind::Copy, "A100", "bp100", Anchor::spawnbatuledak,
      ProjectileClass::BulletStatic},
-}};
+};
+static_assert(std::size(kHandlerList) == kSpawnHandlerCount, "every spawn and launch handler");
+const std::array<SpawnHandler, kSpawnHandlerCount> kSpawnHandlers = std::to_array(kHandlerList);
 
-const std::array<DelayRoutine, kDelayRoutineCount> kDelayRoutines = {{
+constexpr DelayRoutine kDelayList[] = {
     {"Spawn6", 1.0f, "SpawnBullet5meluncur"},        {"Spawn16", 1.0f, "SpawnBullet16meluncur"},
     {"Spawn17", 1.0f, "SpawnBullet17meluncur"},      {"Spawnp2", 0.1f, "SpawnPedang2meluncur"},
     {"Spawn26", 1.0f, "SpawnBullet26meluncur"},      {"Spawn30", 0.7f, "SpawnBullet30meluncur"},
@@ -286,7 +292,9 @@ const std::array<DelayRoutine, kDelayRoutineCount> kDelayRoutines = {{
     {"Spawn87", 1.0f, "SpawnBullet87meluncur"},      {"Spawn96", 1.0f, "SpawnBullet96meluncur"},
     {"Spawn97", 1.0f, "SpawnBullet97meluncur"},      {"spawnkaca", 0.2f, "SpawnKacameluncur"},
     {"SpawnKnt", 0.2f, "SpawnBulletKentutmeluncur"},
-}};
+};
+static_assert(std::size(kDelayList) == kDelayRoutineCount, "every delay routine");
+const std::array<DelayRoutine, kDelayRoutineCount> kDelayRoutines = std::to_array(kDelayList);
 
 const SkillRow& SkillRowOf(int n) { return kSkillRows.at(static_cast<size_t>(n - 1)); }
 

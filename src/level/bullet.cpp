@@ -1,9 +1,6 @@
 #include "level/bullet.h"
 
-#include "level/homing_missile.h"
-#include "level/specialkentut.h"
 #include "platform/core/dump.h"
-#include "player/player_controller.h"
 
 namespace bv {
 
@@ -25,8 +22,8 @@ void ProjectileBase::LeaveEffect() {
 bool ProjectileBase::IsOtherPlayersFighter(const Collider2D& other) const {
   const GameObject& go = other.gameObject();
   if (!go.CompareTag("Player") && !go.CompareTag("LocalPlayer")) return false;
-  const PlayerController* fighter = go.GetComponentInParent<PlayerController>();
-  return !fighter || fighter->m_Player != m_Owner;
+  const HitTarget* fighter = go.GetComponentInParent<HitTarget>();
+  return !fighter || fighter->HitTargetOwner() != m_Owner;
 }
 
 void Bullet::Initialize(float direction, PlayerRef bulletOwner) {
@@ -66,17 +63,6 @@ void LaunchedProjectile::OnDestroy() {
 bool LaunchedProjectile::IsSolidTag(std::string_view tag) {
   return tag == "Wall" || tag == "Box" || tag == "Bullet" || tag == "Ground" || tag == "Platform" ||
          tag == "MovingPlatform";
-}
-
-void RegisterProjectiles(Registry& registry) {
-  registry.Register<Bullet>();
-  registry.Register<BulletStatic>();
-  registry.Register<BulletStatic1>();
-  registry.Register<BulletStatic2>();
-  registry.Register<BulletNew>();
-  registry.Register<BulletCannon>();
-  registry.Register<homingMissile>();
-  registry.Register<specialkentut>();
 }
 
 }  // namespace bv

@@ -1,7 +1,8 @@
 // The projectile family: what a skill swings, throws or fires. Each client makes its own copy of a
 // projectile and calls Initialize with the firing fighter's facing and the firing player; from then
 // on the copy moves, lives and ends by itself and sends nothing over the network. Damage is dealt by
-// the fighter it touches, which reads BulletDamage and m_Owner through the tag named after the class.
+// the fighter it touches, which reads BulletDamage and m_Owner (as Damaging) through the tag named
+// after the class.
 //
 //   Bullet         a hit box hanging on the fighter; never moves or ends by itself
 //   BulletStatic   launched; passes through everything, ends by LifeTime
@@ -11,12 +12,13 @@
 //   BulletCannon   launched by a cannon, no owner, ends by LifeTime
 #pragma once
 
+#include "level/fighter_contact.h"
 #include "platform/net/value.h"
 #include "platform/physics/physics.h"
 
 namespace bv {
 
-class ProjectileBase : public Behaviour {
+class ProjectileBase : public Behaviour, public Damaging {
  public:
   float BulletSpeed = 0;
   float LifeTime = 0;
@@ -27,6 +29,8 @@ class ProjectileBase : public Behaviour {
   PlayerRef m_Owner;
 
   void Dump(DumpWriter& out) const override;
+  PlayerRef DamageOwner() const override { return m_Owner; }
+  int32_t DamageAmount() const override { return BulletDamage; }
 
  protected:
   template <class T>
@@ -117,7 +121,5 @@ class BulletCannon : public LaunchedProjectile {
   bool EndsOnFighters() const override { return false; }
   bool EndsOnTag(std::string_view) const override { return false; }
 };
-
-void RegisterProjectiles(Registry& registry);
 
 }  // namespace bv

@@ -1,11 +1,11 @@
 #include "level/level_flow.h"
 
 #include "audio/audio_manager.h"
-#include "lobby/lobby_rules.h"
 #include "platform/anim/animator.h"
 #include "platform/net/client.h"
 #include "platform/physics/physics.h"
 #include "progress/game_control.h"
+#include "progress/pref_keys.h"
 
 namespace bv {
 
@@ -52,7 +52,7 @@ void PindahLevel::Describe(Fields<PindahLevel>& f) {
 }
 
 void PindahLevel::pindahLevelnya() {
-  engine().prefs().SetString(lobby::kPrefLevel, valuea);
+  engine().prefs().SetString(kPrefLevel, valuea);
   engine().LoadScene("Home1");
   if (AudioManager* audio = AudioManager::instance()) audio->PlaySound("click");
 }

@@ -8,6 +8,7 @@
 #include "platform/render/screen.h"
 #include "platform/ui/controls.h"
 #include "progress/game_control.h"
+#include "progress/pref_keys.h"
 
 namespace bv {
 
@@ -42,12 +43,12 @@ void LobbyController::Awake() {
   // Only a client that never tried connects; one that is connected or was disconnected stays so.
   if (n.state() == ClientState::PeerCreated) lobby::Connect(engine());
 
-  std::string name = engine().prefs().GetString(lobby::kPrefPlayerName);
+  std::string name = engine().prefs().GetString(kPrefPlayerName);
   if (InputField* field = playerNameInputField.get()) {
     field->initialText = name;  // the field may wake after this screen
     field->SetText(name);
   }
-  if (auto level = lobby::LevelFromChoice(engine().prefs().GetString(lobby::kPrefLevel))) {
+  if (auto level = lobby::LevelFromChoice(engine().prefs().GetString(kPrefLevel))) {
     LevelBrapa = *level;
     if (levelnyalah) levelnyalah->text = *level;
   }
@@ -75,12 +76,12 @@ void LobbyController::SetPlayerName() {
   std::string name = PlayerNameText();
   if (name.empty()) return;
   net().SetNickName(name);
-  engine().prefs().SetString(lobby::kPrefPlayerName, net().nickName());
+  engine().prefs().SetString(kPrefPlayerName, net().nickName());
 }
 
 void LobbyController::UpdatePlayerName() {
   std::string name = PlayerNameText();
-  engine().prefs().SetString(lobby::kPrefPlayerName, name);
+  engine().prefs().SetString(kPrefPlayerName, name);
   net().SetNickName(name);
 }
 

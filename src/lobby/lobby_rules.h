@@ -13,10 +13,6 @@ constexpr int kSendRate = 120;
 constexpr int kStreamSendRate = 60;
 constexpr int kLevelCount = 10;
 
-// Preference keys shared with the level-select buttons.
-inline constexpr const char* kPrefPlayerName = "playerName";
-inline constexpr const char* kPrefLevel = "stickman";
-
 // The page the online counter pings on the game's web host.
 inline constexpr const char* kOnlinePage = "bingung/stickman.php";
 

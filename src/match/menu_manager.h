@@ -6,10 +6,9 @@
 #include "platform/core/engine.h"
 #include "platform/net/net_behaviour.h"
 #include "platform/ui/controls.h"
+#include "progress/pref_keys.h"
 
 namespace bv {
-
-inline constexpr const char* kPrefVolume = "volume";
 
 class MenuManager : public NetBehaviour {
   BV_BEHAVIOUR(MenuManager)

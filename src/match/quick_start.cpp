@@ -4,6 +4,7 @@
 #include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
 #include "progress/game_control.h"
+#include "progress/pref_keys.h"
 
 namespace bv {
 
@@ -25,7 +26,7 @@ std::string StartQuickMatch(Engine& engine, const QuickStartOptions& options) {
 void QuickStart::Start() {
   NetworkClient& n = net();
   std::string nick = options.nick;
-  if (nick.empty()) nick = engine().prefs().GetString(lobby::kPrefPlayerName, "Player");
+  if (nick.empty()) nick = engine().prefs().GetString(kPrefPlayerName, "Player");
   n.SetNickName(nick);
   lobby::ApplyClientSettings(n);
   if (options.offline) {

@@ -40,6 +40,16 @@ void Supply::OnCollisionEnter2D(const Collision2D& c) {
   engine().Destroy(&gameObject());
 }
 
+Restock::Kind Supply::RestockKind() const {
+  switch (type) {
+    case SupplyType::Potion:
+      return Kind::Health;
+    case SupplyType::Ammo:
+      return Kind::Ammo;
+  }
+  return Kind::None;
+}
+
 void Supply::Dump(DumpWriter& out) const {
   out.Set("type", type == SupplyType::Potion ? "Potion" : "Ammo").Set("IncreaseAmount", IncreaseAmount);
 }

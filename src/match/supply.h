@@ -1,9 +1,10 @@
 // A supply crate: restores health or ammunition to the fighter that touches it, then goes away.
-// The fighter's own contact handling reads `type` and `IncreaseAmount`.
+// The fighter's own contact handling reads `type` and `IncreaseAmount`, as a Restock.
 #pragma once
 
 #include <cstdint>
 
+#include "level/fighter_contact.h"
 #include "platform/core/engine.h"
 
 namespace bv {
@@ -20,7 +21,7 @@ struct FieldCodec<SupplyType> {
 // What a crate of this type restores: Potion 10..39, Ammo 5..9 (both ends included).
 int DrawIncreaseAmount(SupplyType type, Random& rng);
 
-class Supply : public Behaviour {
+class Supply : public Behaviour, public Restock {
   BV_BEHAVIOUR(Supply)
  public:
   // In data the type is "supplyType": "type" names the component itself.
@@ -32,6 +33,8 @@ class Supply : public Behaviour {
   void Start() override;
   void OnCollisionEnter2D(const Collision2D& c) override;
   void Dump(DumpWriter& out) const override;
+  Kind RestockKind() const override;
+  int32_t RestockAmount() const override { return IncreaseAmount; }
 };
 
 }  // namespace bv

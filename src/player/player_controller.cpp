@@ -341,9 +341,4 @@ std::string PlayerController::NickName(PlayerRef p) const {
   return p == LocalPlayer() ? net.nickName() : net.NickName(p);
 }
 
-void RegisterPlayer(Registry& registry) {
-  registry.Register<PlayerController>();
-  registry.Register<grapplinghook>();
-}
-
 }  // namespace bv

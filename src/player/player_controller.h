@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "level/fighter_contact.h"
 #include "platform/anim/animator.h"
 #include "platform/net/view.h"
 #include "platform/physics/physics.h"
@@ -33,7 +34,7 @@ using CallArgs = std::vector<NetValue>;
 struct DelayRoutine;
 struct SpawnHandler;
 
-class PlayerController : public Behaviour {
+class PlayerController : public Behaviour, public HitTarget {
   BV_BEHAVIOUR(PlayerController)
  public:
   PlayerController();
@@ -122,6 +123,7 @@ class PlayerController : public Behaviour {
   void OnCollisionEnter2D(const Collision2D& c) override;
   void OnCollisionExit2D(const Collision2D& c) override;
   void Dump(DumpWriter& out) const override;
+  PlayerRef HitTargetOwner() const override { return m_Player; }
 
   // ---- movement and rope ----
   void UpdateIsRunning();
@@ -222,7 +224,5 @@ class PlayerController : public Behaviour {
   };
   std::vector<Touch> touching_;
 };
-
-void RegisterPlayer(Registry& registry);
 
 }  // namespace bv

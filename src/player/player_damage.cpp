@@ -1,26 +1,11 @@
 // Contacts, damage, death, respawn, the magazine display and the hit, health and ammunition effects.
 #include "audio/audio_manager.h"
-#include "level/bullet.h"
-#include "match/game_manager.h"
-#include "match/supply.h"
-#include "match/ui_manager.h"
+#include "level/fighter_contact.h"
+#include "player/fighter_events.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
 
 namespace bv {
-
-namespace {
-
-// The projectile behaviour named by a damaging tag, or null.
-const ProjectileBase* ProjectileByTag(const GameObject& go) {
-  if (go.CompareTag("Bullet")) return go.GetComponent<Bullet>();
-  if (go.CompareTag("BulletStatic")) return go.GetComponent<BulletStatic>();
-  if (go.CompareTag("BulletStatic1")) return go.GetComponent<BulletStatic1>();
-  if (go.CompareTag("BulletStatic2")) return go.GetComponent<BulletStatic2>();
-  return nullptr;
-}
-
-}  // namespace
 
 void PlayerController::SetBarFill(const Ref<Image>& bar, float fill) {
   if (bar) bar->fillAmount = fill;
@@ -55,10 +40,10 @@ void PlayerController::OnTriggerExit2D(Collider2D& other) {
 void PlayerController::OnTriggerEnter2D(Collider2D& other) {
   GameObject& go = other.gameObject();
   const std::string& tag = go.tag;
-  if (const ProjectileBase* p = ProjectileByTag(go)) {
-    if (FirstTouch(go) && p->m_Owner != m_Player) {
+  if (const Damaging* p = Damaging::Tagged(go)) {
+    if (FirstTouch(go) && p->DamageOwner() != m_Player) {
       SetTrigger("IsHurting");
-      TakeDamage(p->BulletDamage, p->m_Owner);
+      TakeDamage(p->DamageAmount(), p->DamageOwner());
     }
   } else if (tag == "Ranjau") {
     CurrentHealth = 0;
@@ -93,7 +78,7 @@ void PlayerController::TakeDamage(int32_t damage, PlayerRef bulletOwner) {
   if (CurrentHealth > 0) return;
   // A copy that is already dead credits no second kill for the same death.
   if (!isDead)
-    if (GameManager* gm = GameManager::Instance()) gm->AddKill(bulletOwner, 1);
+    if (FighterEvents* events = FighterEvents::Of(engine())) events->KillCredited(bulletOwner);
   checkifdeath();
 }
 
@@ -109,7 +94,7 @@ void PlayerController::Die() {
   // Several clients may send "Die" for one death: one death per life.
   if (isDead) return;
   if (IsMine())
-    if (GameManager* gm = GameManager::Instance()) gm->AddDeath(LocalPlayer(), 1);
+    if (FighterEvents* events = FighterEvents::Of(engine())) events->DeathCredited(LocalPlayer());
   SetTrigger("IsDead");
   StartRoutine(DoDie(), "DoDie");
 }
@@ -129,7 +114,7 @@ Routine PlayerController::DoDie() {
   BreakIt();
   co_await WaitForSeconds{0.1f};
   if (IsMine())
-    if (UIManager* ui = UIManager::Instance()) StartRoutine(ui->OnPlayerDie(), "OnPlayerDie");
+    if (FighterEvents* events = FighterEvents::Of(engine())) events->OwnFighterDown(*this);
   SetBool("Live", false);
   SetTrigger("IsDead");
 }
@@ -151,7 +136,8 @@ void PlayerController::Respawn() {
 
 void PlayerController::DoRespawn() {
   Vec2 p = transform().position().xy();
-  if (GameManager* gm = GameManager::Instance()) p = gm->GetPlayerSpawnPoint();
+  if (FighterEvents* events = FighterEvents::Of(engine()))
+    if (auto point = events->RespawnPoint()) p = *point;
   transform().SetPosition({p.x, p.y, 0});
   CurrentHealth = MaxHealth;
   SetHealthFill(1);
@@ -178,13 +164,13 @@ void PlayerController::OnCollisionEnter2D(const Collision2D& c) {
   GameObject* other = c.gameObject;
   if (!other) return;
   if (other->CompareTag("Supply")) {
-    if (const Supply* s = other->GetComponent<Supply>()) {
-      if (s->type == SupplyType::Potion) {
-        CurrentHealth = std::min(MaxHealth, CurrentHealth + s->IncreaseAmount);
+    if (const Restock* s = other->GetComponent<Restock>()) {
+      if (s->RestockKind() == Restock::Kind::Health) {
+        CurrentHealth = std::min(MaxHealth, CurrentHealth + s->RestockAmount());
         Send("GetHealthEffect", RpcTarget::All);
         SetHealthFill(static_cast<float>(CurrentHealth) / static_cast<float>(MaxHealth));
-      } else if (s->type == SupplyType::Ammo) {
-        CurrentBullets = std::min(MaxBullets, CurrentBullets + s->IncreaseAmount);
+      } else if (s->RestockKind() == Restock::Kind::Ammo) {
+        CurrentBullets = std::min(MaxBullets, CurrentBullets + s->RestockAmount());
         Send("GetAmmoEffect", RpcTarget::All);
         Send("UpdateMagazine", RpcTarget::AllBuffered);
       }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "combat/fire_decision.h"
 #include "combat/skill_table.h"
 #include "player/player_controller.h"
 #include "player/rope.h"
@@ -36,9 +37,11 @@ void PlayerController::UpdateFiring() {
   for (const SkillRow& row : kSkillRows) {
     if (!input.GetButtonDown(SkillButtons()[static_cast<size_t>(row.number - 1)])) continue;
     if (!(t > NextFire)) continue;
-    const bool unlocked = gc && gc->Skill(row.number);
-    const bool grounded = m_IsGrounded || (row.flags & kFiresInAir);
-    if (unlocked && CurrentBullets >= 1 && grounded) {
+    const FireMove move = DecideFire(row, {.unlocked = gc && gc->Skill(row.number),
+                                           .bullets = CurrentBullets,
+                                           .grounded = m_IsGrounded,
+                                           .charging = chargebtnbool});
+    if (move == FireMove::Fire) {
       --CurrentBullets;
       NextFire = t + FireRate;
       SetTrigger(row.trigger);
@@ -46,12 +49,12 @@ void PlayerController::UpdateFiring() {
         if (const DelayRoutine* d = FindDelayRoutine(row.delayRoutine)) StartDelayRoutine(*d);
       Send(row.spawnCall, RpcTarget::All, {LocalPlayer()});
       Send("UpdateMagazine", RpcTarget::All);
-    } else if (unlocked && !chargebtnbool) {
+    } else if (move == FireMove::FallBack) {
       NextFire = t + FireRate;
       SetTrigger("kentut");
       if (!(row.flags & kNoFallbackKnt)) StartDelayRoutine(*FindDelayRoutine("SpawnKnt"));
       Send("SpawnKentut", RpcTarget::All, {LocalPlayer()});
-    } else if (!unlocked) {
+    } else if (move == FireMove::Locked) {
       NextFire = t + FireRate;
       SetTrigger("kentuta");
       if (row.flags & kLockedKnt) StartDelayRoutine(*FindDelayRoutine("SpawnKnt"));

@@ -9,7 +9,7 @@ namespace {
 
 using Flag = bool PlayerData::*;
 
-constexpr std::array<Flag, PlayerData::kSkills> kSkillFlags = {
+constexpr Flag kSkillFlagList[] = {
     &PlayerData::b1,  &PlayerData::b2,  &PlayerData::b3,  &PlayerData::b4,  &PlayerData::b5,
     &PlayerData::b6,  &PlayerData::b7,  &PlayerData::b8,  &PlayerData::b9,  &PlayerData::b10,
     &PlayerData::b11, &PlayerData::b12, &PlayerData::b13, &PlayerData::b14, &PlayerData::b15,
@@ -31,26 +31,34 @@ constexpr std::array<Flag, PlayerData::kSkills> kSkillFlags = {
     &PlayerData::b91, &PlayerData::b92, &PlayerData::b93, &PlayerData::b94, &PlayerData::b95,
     &PlayerData::b96, &PlayerData::b97, &PlayerData::b98, &PlayerData::b99, &PlayerData::b100,
 };
+static_assert(std::size(kSkillFlagList) == PlayerData::kSkills, "one flag per skill");
+constexpr std::array<Flag, PlayerData::kSkills> kSkillFlags = std::to_array(kSkillFlagList);
+
+// The members before the skill flags, in file order.
+constexpr PlayerData::MemberInfo kLeadingMembers[] = {
+    {"telahdiberinama", &PlayerData::telahdiberinama, nullptr},
+    {"CurrentHealth", nullptr, &PlayerData::CurrentHealth},
+    {"notigagal", &PlayerData::notigagal, nullptr},
+    {"currentScore", nullptr, &PlayerData::currentScore},
+    {"awalan", &PlayerData::awalan, nullptr},
+    {"btncharge", &PlayerData::btncharge, nullptr},
+    {"guider", &PlayerData::guider, nullptr},
+    {"setcontrol", &PlayerData::setcontrol, nullptr},
+    {"flymode", &PlayerData::flymode, nullptr},
+    {"playerLevel", nullptr, &PlayerData::playerLevel},
+    {"showed", &PlayerData::showed, nullptr},
+    {"controlbtn", &PlayerData::controlbtn, nullptr},
+};
+constexpr size_t kLeading = std::size(kLeadingMembers);
+static_assert(kLeading + PlayerData::kSkills == PlayerData::kMembers, "every member of the save file");
 
 std::array<PlayerData::MemberInfo, PlayerData::kMembers> BuildMembers() {
   static std::array<std::string, PlayerData::kSkills> skillNames;
-  std::array<PlayerData::MemberInfo, PlayerData::kMembers> m{{
-      {"telahdiberinama", &PlayerData::telahdiberinama, nullptr},
-      {"CurrentHealth", nullptr, &PlayerData::CurrentHealth},
-      {"notigagal", &PlayerData::notigagal, nullptr},
-      {"currentScore", nullptr, &PlayerData::currentScore},
-      {"awalan", &PlayerData::awalan, nullptr},
-      {"btncharge", &PlayerData::btncharge, nullptr},
-      {"guider", &PlayerData::guider, nullptr},
-      {"setcontrol", &PlayerData::setcontrol, nullptr},
-      {"flymode", &PlayerData::flymode, nullptr},
-      {"playerLevel", nullptr, &PlayerData::playerLevel},
-      {"showed", &PlayerData::showed, nullptr},
-      {"controlbtn", &PlayerData::controlbtn, nullptr},
-  }};
+  std::array<PlayerData::MemberInfo, PlayerData::kMembers> m{};
+  for (size_t i = 0; i < kLeading; ++i) m[i] = kLeadingMembers[i];
   for (int n = 1; n <= PlayerData::kSkills; ++n) {
     skillNames[n - 1] = "b" + std::to_string(n);
-    m[11 + n] = {skillNames[n - 1], kSkillFlags[n - 1], nullptr};
+    m[kLeading - 1 + n] = {skillNames[n - 1], kSkillFlags[n - 1], nullptr};
   }
   return m;
 }

@@ -3,8 +3,8 @@
 
 namespace bv {
 
-class Registry;
+class Engine;
 
-void RegisterMatch(Registry& registry);
+void RegisterMatch(Engine& engine);
 
 }  // namespace bv

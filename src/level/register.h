@@ -1,0 +1,10 @@
+// Registers the level's behaviours: projectiles and the level flow.
+#pragma once
+
+namespace bv {
+
+class Engine;
+
+void RegisterLevel(Engine& engine);
+
+}  // namespace bv

@@ -1,0 +1,20 @@
+#include "lobby/register.h"
+
+#include "lobby/connection_status.h"
+#include "lobby/level_notice.h"
+#include "lobby/lobby_controller.h"
+#include "platform/core/engine.h"
+
+namespace bv {
+
+void RegisterLobby(Engine& engine) {
+  Registry& r = engine.registry();
+  r.Register<ceklevelbrapa>();
+  r.Register<masihbelum>();
+  r.Register<LobbyController>();
+  r.Register<RoomToJoinController>();
+  r.Register<ShowStatus>();
+  r.Register<GameConnect>();
+}
+
+}  // namespace bv

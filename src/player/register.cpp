@@ -1,0 +1,15 @@
+#include "player/register.h"
+
+#include "platform/core/engine.h"
+#include "player/player_controller.h"
+#include "player/rope.h"
+
+namespace bv {
+
+void RegisterPlayer(Engine& engine) {
+  Registry& r = engine.registry();
+  r.Register<PlayerController>();
+  r.Register<grapplinghook>();
+}
+
+}  // namespace bv

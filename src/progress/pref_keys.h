@@ -1,0 +1,10 @@
+// The preference keys the game stores, in one place for every folder that reads or writes them.
+#pragma once
+
+namespace bv {
+
+inline constexpr const char* kPrefPlayerName = "playerName";  // the nick name
+inline constexpr const char* kPrefLevel = "stickman";         // the level chosen on the level select
+inline constexpr const char* kPrefVolume = "volume";          // master volume, 0 to 1
+
+}  // namespace bv
