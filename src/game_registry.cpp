@@ -15,6 +15,7 @@
 #include "platform/ui/presentation.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
+#include "sequence/register.h"
 
 namespace bv {
 
@@ -34,6 +35,7 @@ void InstallGame(Engine& engine) {
   engine.registry().Register<SoundController>();
   RegisterProjectiles(engine.registry());
   RegisterPlayer(engine.registry());
+  RegisterSequence(engine.registry());
 }
 
 }  // namespace bv
