@@ -46,6 +46,12 @@ void PlayerMovementController::Update() {
     SmoothMove();
 }
 
+// A resting body sleeps and then misses triggers that appear over it (a pick-up laid on it, a wave
+// growing onto it), so tokens stay awake on every client.
+void PlayerMovementController::FixedUpdate() {
+  if (auto* body = GetComponent<Rigidbody2D>()) body->WakeUp();
+}
+
 void PlayerMovementController::CheckInput() {
   auto* body = GetComponent<Rigidbody2D>();
   sequence::MoveKeys keys = sequence::HeldMoveKeys(engine());

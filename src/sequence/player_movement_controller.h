@@ -24,6 +24,7 @@ class PlayerMovementController : public Behaviour {
 
   void Awake() override;
   void Update() override;
+  void FixedUpdate() override;
   void CheckInput();
   void SmoothMove();
   void Dump(DumpWriter& out) const override;
