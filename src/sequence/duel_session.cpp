@@ -8,7 +8,9 @@
 namespace bv {
 
 void DuelSession::Describe(Fields<DuelSession>& f) {
-  f.Field("tokenResource", &DuelSession::tokenResource).Field("backScene", &DuelSession::backScene);
+  f.Field("tokenResource", &DuelSession::tokenResource)
+      .Field("backScene", &DuelSession::backScene)
+      .Method("LeaveDuel", &DuelSession::LeaveDuel);
 }
 
 void DuelSession::Start() {

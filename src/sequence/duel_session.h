@@ -35,7 +35,9 @@ class DuelEntry : public Behaviour {
   BV_BEHAVIOUR(DuelEntry)
  public:
   std::string lobbyScene = "DuelLobby";
-  static void Describe(Fields<DuelEntry>& f) { f.Field("lobbyScene", &DuelEntry::lobbyScene); }
+  static void Describe(Fields<DuelEntry>& f) {
+    f.Field("lobbyScene", &DuelEntry::lobbyScene).Method("OpenDuelLobby", &DuelEntry::OpenDuelLobby);
+  }
   void OpenDuelLobby();
 };
 
