@@ -116,6 +116,13 @@ void PlayerManager::SendWave() {
 }
 
 void PlayerManager::FadePlayers() {
+  // Only the token's owner hides it; a call from anyone else is dropped.
+  if (NetworkView* v = view(); v && net().online() && v->rpcSender() != v->owner()) {
+    engine().log().Write(LogLevel::Warning, "FadePlayers on '" + gameObject().Path() + "' from player " +
+                                                std::to_string(v->rpcSender().actor) +
+                                                " dropped: not its owner");
+    return;
+  }
   hidding = true;
   StopRoutine("FadeTo");
   StartRoutine(FadeTo(0.1f, 0.5f), "FadeTo");

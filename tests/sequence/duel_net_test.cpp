@@ -189,6 +189,17 @@ TEST_F(TwoPlayerDuel, HidingTokenCannotBeReachedByTheOpponentsWave) {
   EXPECT_TRUE(OwnToken(A())->GetComponent<CircleCollider2D>()->enabled()) << "back after the hiding time";
 }
 
+TEST_F(TwoPlayerDuel, OnlyItsOwnerCanHideAToken) {
+  {
+    EngineScope scope(*B().engine);
+    OtherToken(B())->GetComponent<NetworkView>()->Rpc("FadePlayers", RpcTarget::All);
+  }
+  RunFrames(30);
+  EXPECT_FALSE(Manager(OwnToken(A()))->hidding) << "Bob cannot hide Ann's token";
+  EXPECT_FALSE(Manager(OtherToken(B()))->hidding);
+  EXPECT_TRUE(A().engine->log().Contains("dropped: not its owner", LogLevel::Warning)) << LogText(A());
+}
+
 TEST_F(TwoPlayerDuel, ThirdPlayerIsRefusedAndTheDuelGoesOn) {
   Client& c = AddClient("Cid");
   ASSERT_EQ(StartQuickDuel(*c.engine, {"t", "Cid", server->address(), false}), "");
