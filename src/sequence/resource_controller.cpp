@@ -17,7 +17,9 @@ void ResourceController::OnTriggerEnter2D(Collider2D& other) {
   auto letter = sequence::LetterOfResourceTag(gameObject().tag);
   if (!letter) return;
   auto* info = other.gameObject().GetComponentInParent<PlayerInfo>();
-  if (!info) return;
+  // The token's owner decides its contacts: a copy touching the pick-up on another client would
+  // take it off the arena while the owner, who keeps the record, never got the letter.
+  if (!info || !info->IsMine()) return;
   bool complete = info->StackComplete();
   info->ReceiveState(*letter);
   if (complete) return;

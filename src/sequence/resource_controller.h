@@ -1,5 +1,5 @@
 // A letter pick-up: a token touching it takes its letter, and it leaves the arena unless that
-// token's stack was already complete.
+// token's stack was already complete. Each client judges the touches of its own token.
 #pragma once
 
 #include "platform/net/net_behaviour.h"

@@ -189,6 +189,38 @@ TEST_F(TwoPlayerDuel, HidingTokenCannotBeReachedByTheOpponentsWave) {
   EXPECT_TRUE(OwnToken(A())->GetComponent<CircleCollider2D>()->enabled()) << "back after the hiding time";
 }
 
+TEST_F(TwoPlayerDuel, PickupTakenByTheNonMasterCountsOnceAndLeavesBothArenas) {
+  ASSERT_FALSE(B().net().isMasterClient());
+  SetOwnRecord(B(), "TAAAA", "", "G");
+  ASSERT_TRUE(Play([&] { return Info(OtherToken(A()))->CurrentState == "G"; }));
+  auto collects = [](Client& c) {
+    int n = 0;
+    for (auto& p : static_cast<HeadlessAudio&>(AudioOf(*c.engine)).plays()) n += p.clip == "collect";
+    return n;
+  };
+  int soundsA = collects(A()), soundsB = collects(B());
+  Ref<GameObject> pick;
+  {
+    EngineScope scope(*A().engine);
+    pick = A().net().Instantiate("ResourceT", OwnToken(B())->transform().position());
+  }
+  ASSERT_TRUE(pick);
+  ASSERT_TRUE(RunUntil([&] { return Info(OwnToken(B()))->Stack == "T" && !pick; }))
+      << "Bob's stack '" << Info(OwnToken(B()))->Stack << "' letter " << Info(OwnToken(B()))->CurrentState
+      << ", Ann's pick-up " << (pick ? "still there" : "gone") << ", Bob's T pick-ups "
+      << CountTagged(*B().engine, "ResourceT") << "\n"
+      << LogText(A()) << LogText(B());
+  RunFrames(30);
+  EXPECT_EQ(Info(OwnToken(B()))->Stack, "T");
+  EXPECT_EQ(Info(OtherToken(A()))->Stack, "T") << "Ann sees Bob's stack from his stream";
+  EXPECT_EQ(collects(A()) - soundsA, 1) << "one sound for one pick-up, on each client";
+  EXPECT_EQ(collects(B()) - soundsB, 1);
+  for (Client* c : {&A(), &B()})
+    for (GameObject* p : c->engine->FindGameObjectsWithTag("ResourceT"))
+      EXPECT_GT(Vec3::Distance(p->transform().position(), OwnToken(B())->transform().position()), 0.5f)
+          << c->nick << " still has the taken pick-up";
+}
+
 TEST_F(TwoPlayerDuel, OnlyItsOwnerCanHideAToken) {
   {
     EngineScope scope(*B().engine);
