@@ -56,7 +56,11 @@ void DuelSession::LeaveDuel() {
 }
 
 void DuelSession::OnLeftRoom() {
-  if (leaving_) engine().LoadScene(backScene);
+  if (!leaving_) return;
+  // Back in the lobby, so the room lists of both lobby screens fill again.
+  NetworkClient& n = net();
+  if (n.connected() && !n.offlineMode() && !n.insideLobby()) n.JoinLobby();
+  engine().LoadScene(backScene);
 }
 
 void DuelSession::OnDisconnected(DisconnectCause) {

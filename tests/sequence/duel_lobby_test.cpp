@@ -80,6 +80,8 @@ TEST_F(DuelLobbyTest, TwoPlayersMeetThroughTheLobbyAndLevelRoomsStayOut) {
   }
   ASSERT_TRUE(RunUntil([&] { return bob.engine->sceneName() == "Levels" && !OtherToken(ann); }));
   EXPECT_EQ(ann.engine->sceneName(), "Duel");
+  ASSERT_TRUE(RunUntil([&] { return bob.net().insideLobby() && !bob.net().roomList().empty(); }))
+      << "back in the lobby, Bob sees the open rooms again";
 }
 
 }  // namespace
