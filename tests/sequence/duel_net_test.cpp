@@ -141,6 +141,24 @@ TEST_F(TwoPlayerDuel, CompletingTheSequenceWinsForOneAndLosesForTheOther) {
   EXPECT_TRUE(PanelChild(*B().engine, 1)->activeSelf());
 }
 
+TEST_F(TwoPlayerDuel, StalledClientLearnsTheResultWhenItCatchesUp) {
+  // Bob's game stands still (a long hitch) while Ann completes her sequence.
+  SetOwnRecord(A(), "GGTCA", "GGTC", "C");
+  for (int i = 0; i < 120; ++i) {
+    A().engine->Frame(1.0f / 60);
+    if (i == 10) {
+      EngineScope scope(*A().engine);
+      Info(OwnToken(A()))->ReceiveState("A");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(PanelChild(*A().engine, 0)->activeSelf());
+  EXPECT_FALSE(PanelChild(*B().engine, 1)->activeSelf());
+  ASSERT_TRUE(RunUntil([&] { return PanelChild(*B().engine, 1)->activeSelf(); }));
+  EXPECT_EQ(PanelText(*B().engine, 1), "You Lost! \n Player Ann won.");
+  EXPECT_FALSE(PanelChild(*B().engine, 0)->activeSelf());
+}
+
 TEST_F(TwoPlayerDuel, WaveForcesItsLetterOnTheOpponentButNotOnItsSender) {
   ASSERT_NO_FATAL_FAILURE(MeetAt({4, 3, 0}));
   SetOwnRecord(A(), "AAAAA", "A", "T");
