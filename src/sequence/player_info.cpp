@@ -77,12 +77,16 @@ bool PlayerInfo::Won() const { return sequence::IsComplete(Sequence, Stack); }
 
 SpriteRenderer* PlayerInfo::sprite() const { return gameObject().GetComponentInParent<SpriteRenderer>(); }
 
+const TokenSprite* PlayerInfo::SpriteOf(const std::string& letter) const {
+  if (letter == "A") return &StateA;
+  if (letter == "T") return &StateT;
+  if (letter == "G") return &StateG;
+  if (letter == "C") return &StateC;
+  return nullptr;
+}
+
 void PlayerInfo::ChangeSprite() {
-  const TokenSprite* s = CurrentState == "A"   ? &StateA
-                         : CurrentState == "T" ? &StateT
-                         : CurrentState == "G" ? &StateG
-                         : CurrentState == "C" ? &StateC
-                                               : nullptr;
+  const TokenSprite* s = SpriteOf(CurrentState);
   if (!s) return;
   if (SpriteRenderer* r = sprite()) {
     r->color = WithAlpha(s->color, r->color.a);
@@ -94,11 +98,7 @@ void PlayerInfo::ChangeSprite() {
 void PlayerInfo::SetAlpha(float a) {
   SpriteRenderer* r = sprite();
   if (!r) return;
-  const TokenSprite* s = CurrentState == "A"   ? &StateA
-                         : CurrentState == "T" ? &StateT
-                         : CurrentState == "G" ? &StateG
-                         : CurrentState == "C" ? &StateC
-                                               : nullptr;
+  const TokenSprite* s = SpriteOf(CurrentState);
   r->color.a = a;
   r->outlineColor.a = a * (s ? s->outlineColor.a : 1);
   if (letterLabel) letterLabel->color.a = a;

@@ -63,6 +63,7 @@ class PlayerInfo : public Behaviour {
   void ShowRows(int row, const std::string& letters);
   GameObject* LetterImage(int position, int row, int letter) const;
   SpriteRenderer* sprite() const;
+  const TokenSprite* SpriteOf(const std::string& letter) const;
 };
 
 }  // namespace bv::Assets::Scripts
