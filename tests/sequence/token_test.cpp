@@ -1,4 +1,5 @@
 #include "duel_fixture.h"
+#include "platform/input/bindings.h"
 #include "platform/net/view.h"
 #include "sequence/sequence_rules.h"
 
@@ -88,6 +89,27 @@ TEST_F(DuelAloneTest, OnScreenJoystickSteersTheSame) {
   Frames(5);
   EXPECT_NEAR(body->velocity().y, -3, 1e-3);
   EXPECT_NEAR(body->velocity().x, 0, 1e-3);
+}
+
+TEST_F(DuelAloneTest, GameControllerSteersAndItsAButtonSendsTheWave) {
+  manager->game_started = true;
+  InputLayer& pad = InputLayer::Of(*engine);
+  pad.padAxes["Horizontal"] = 1;
+  pad.padAxes["Vertical"] = 1;
+  Frames(5);
+  EXPECT_NEAR(body->velocity().Length(), 3, 1e-3);
+  EXPECT_GT(body->velocity().y, 0) << "up on the stick is up in the arena";
+  pad.padAxes.clear();
+  manager->timeSinceLastAbilityUse = 4;
+  pad.padHeld.insert("Jump");
+  Frames(1);
+  EXPECT_TRUE(manager->hidding) << "A sends the wave";
+  EXPECT_EQ(CountTagged(*engine, "Wave" + info->CurrentState), 1);
+  manager->hidding = false;
+  manager->timeSinceLastAbilityUse = 4;
+  Frames(3);
+  EXPECT_FALSE(manager->hidding) << "held down, it sends one wave, not one a frame";
+  pad.padHeld.clear();
 }
 
 TEST_F(DuelAloneTest, MasterTopsUpEachLetterToTwoCountingTheTokens) {
