@@ -87,8 +87,8 @@ class DuelAloneTest : public GameTest {
     info->UpdateStack();
   }
   // A pick-up laid on the token; the next physics steps register the touch.
-  GameObject* DropOnToken(const std::string& resource) {
-    GameObject* p = engine->Instantiate(resource, token->transform().position());
+  Ref<GameObject> DropOnToken(const std::string& resource) {
+    Ref<GameObject> p = engine->Instantiate(resource, token->transform().position());
     Frames(3);
     return p;
   }
