@@ -289,3 +289,31 @@ TEST_F(TwoPlayerDuel, MasterLeavingMidDuelLeavesTheOtherPlayingAlone) {
 
 }  // namespace
 }  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST_F(DuelNetTest, QuickDuelChecksItsOptionsAndPlaysAloneOffline) {
+  Client& c = AddClient("Ann");
+  struct Case {
+    DuelStartOptions options;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"", "Ann", "", false}, "a room name is needed (--duel --room NAME)"},
+      {{"r", "Ann", "127.0.0.1:1", true}, "--server and --offline exclude each other"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(StartQuickDuel(*c.engine, k.options), k.error);
+  EXPECT_FALSE(c.engine->Find("DuelQuickStart"));
+
+  ASSERT_EQ(StartQuickDuel(*c.engine, {"solo", "Ann", "", true}), "");
+  ASSERT_TRUE(RunUntil([&] { return c.engine->sceneName() == "Duel" && OwnToken(c); })) << LogText(c);
+  RunFrames(3);
+  EXPECT_EQ(c.net().currentRoom()->name, "Duel solo");
+  EXPECT_EQ(PanelText(*c.engine, 2), "Waiting for 2 Players...");
+  EXPECT_TRUE(PanelChild(*c.engine, 2)->activeSelf());
+  EXPECT_FALSE(c.engine->Find("DuelQuickStart")) << "it removes itself once the duel runs";
+}
+
+}  // namespace
+}  // namespace bv::test
