@@ -14,6 +14,7 @@
 #include "platform/ui/presentation.h"
 #include "player/register.h"
 #include "progress/register.h"
+#include "sequence/register.h"
 
 namespace bv {
 
@@ -33,6 +34,7 @@ void InstallGame(Engine& engine) {
   RegisterProgress(engine);
   RegisterAudio(engine);
   RegisterPlayer(engine);
+  RegisterSequence(engine);
 }
 
 }  // namespace bv

@@ -17,6 +17,7 @@
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/services/services.h"
+#include "sequence/duel_quick_start.h"
 #include "server/embedded.h"
 
 namespace {
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   app.add_option("--name", quick.nick, "Player name for --level (default: the stored one)");
   app.add_option("--server", quick.server, "Room server HOST:PORT for --level (default: the built-in one)");
   app.add_flag("--offline", quick.offline, "Play --level offline");
+  bool duel = false;
+  app.add_flag("--duel", duel, "Join the sequence duel in --room at once (with --name, --server, --offline)");
   CLI11_PARSE(app, argc, argv);
 
   bv::EngineConfig cfg;
@@ -101,7 +104,18 @@ int main(int argc, char** argv) {
   bv::server::InstallEmbeddedServer(engine);
   bv::SetTextRasterizer(engine, bv::CreateSdlText());
 
-  if (!quick.level.empty()) {
+  if (duel && !quick.level.empty()) {
+    std::fprintf(stderr, "brawlvane: --duel and --level exclude each other\n");
+    return 1;
+  }
+  bool quickStart = duel || !quick.level.empty();
+  if (duel) {
+    bv::DuelStartOptions d{quick.room, quick.nick, quick.server, quick.offline};
+    if (std::string err = bv::StartQuickDuel(engine, d); !err.empty()) {
+      std::fprintf(stderr, "brawlvane: %s\n", err.c_str());
+      return 1;
+    }
+  } else if (!quick.level.empty()) {
     if (std::string err = bv::StartQuickMatch(engine, quick); !err.empty()) {
       std::fprintf(stderr, "brawlvane: %s\n", err.c_str());
       return 1;
@@ -113,7 +127,7 @@ int main(int argc, char** argv) {
     }
     scene = engine.content().buildScenes().front();
   }
-  if (quick.level.empty() && !engine.LoadSceneNow(scene)) {
+  if (!quickStart && !engine.LoadSceneNow(scene)) {
     std::fprintf(stderr, "brawlvane: cannot load scene '%s' (see the log above)\n", scene.c_str());
     return 1;
   }

@@ -174,6 +174,10 @@ bool SdlWindow::PumpEvents() {
           float v = b == SDL_CONTROLLER_BUTTON_DPAD_LEFT ? -1.0f : 1.0f;
           layer.padAxes["Horizontal"] = down ? v : 0.0f;
         }
+        if (b == SDL_CONTROLLER_BUTTON_DPAD_UP || b == SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
+          float v = b == SDL_CONTROLLER_BUTTON_DPAD_UP ? 1.0f : -1.0f;
+          layer.padAxes["Vertical"] = down ? v : 0.0f;
+        }
         if (!name.empty()) {
           if (down)
             layer.padHeld.insert(name);
@@ -186,6 +190,10 @@ bool SdlWindow::PumpEvents() {
         if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
           float v = ev.caxis.value / 32767.0f;
           layer.padAxes["Horizontal"] = std::fabs(v) < 0.25f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+        } else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+          // The stick reports down as positive; "Vertical" is up.
+          float v = -ev.caxis.value / 32767.0f;
+          layer.padAxes["Vertical"] = std::fabs(v) < 0.25f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
         }
         break;
       default:

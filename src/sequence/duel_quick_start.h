@@ -1,0 +1,41 @@
+// The quick start into a duel: connect (to a server, the built-in default or offline), join or
+// create the duel room of that name for two players, then open the duel.
+//   brawlvane --duel --room NAME [--name NICK] [--server HOST:PORT | --offline]
+#pragma once
+
+#include <string>
+
+#include "platform/net/net_behaviour.h"
+
+namespace bv {
+
+struct DuelStartOptions {
+  std::string room;
+  std::string nick;    // empty: the stored "playerName", else "Player"
+  std::string server;  // empty: the built-in default
+  bool offline = false;
+};
+
+// Checks the options and begins; the rest happens in the frames that follow. Returns "" or what is
+// wrong with the options.
+std::string StartQuickDuel(Engine& engine, const DuelStartOptions& options);
+
+class DuelQuickStart : public NetBehaviour {
+  BV_BEHAVIOUR(DuelQuickStart)
+ public:
+  DuelStartOptions options;
+  std::string duelScene = "Duel";
+  void Start() override;
+  void Update() override;
+  void OnConnectedToMaster() override;
+  void OnJoinedRoom() override;
+  void OnJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
+  void OnCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
+  void OnConnectionFailed(DisconnectCause cause) override;
+
+ private:
+  void GiveUp(const std::string& why);
+  bool joined_ = false;
+};
+
+}  // namespace bv
