@@ -3,7 +3,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
+#include "server/leaderboard.h"
 #include "server/room_server.h"
 #include "server/web_counter.h"
 
@@ -34,6 +36,15 @@ int main(int argc, char** argv) {
   app.add_option("--batch-ms", cfg.batchMs, "Longest a relay waits to share a datagram (0: none)")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 50.0));
+  bv::server::LeaderboardConfig board;
+  app.add_option("--leaderboard-db", board.dbPath, "SQLite file of the web leaderboard (needs --http-port)");
+  // No defaults shown and never logged: best kept in the --config file.
+  app.add_option("--leaderboard-write-code", board.writeCode,
+                 "Private upload code (44 letters, digits, dashes)");
+  app.add_option("--leaderboard-read-code", board.readCode, "Public read code (24 hexadecimal digits)");
+  app.add_option("--leaderboard-max-score", board.maxScore, "Highest score accepted")->capture_default_str();
+  app.add_option("--leaderboard-uploads-per-minute", board.uploadsPerMinute, "Uploads one address may make")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   std::signal(SIGINT, OnSignal);
@@ -45,12 +56,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   bv::server::WebCounter web;
+  std::unique_ptr<bv::server::Leaderboard> leaderboard;
+  if (!board.dbPath.empty()) {
+    if (cfg.httpPort == 0) err = "the leaderboard needs --http-port";
+    leaderboard = std::make_unique<bv::server::Leaderboard>(board, server.log());
+    if (!err.empty() || !leaderboard->Open(&err)) {
+      std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
+      return 1;
+    }
+    web.AddRoutes([&](httplib::Server& http) { leaderboard->Mount(http); });
+  }
   if (cfg.httpPort != 0) {
     if (!web.Start(cfg.bind, cfg.httpPort, &err)) {
       std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
       return 1;
     }
     server.log().info("web endpoint {} on HTTP port {}", bv::server::WebCounter::kPage, web.port());
+    if (leaderboard)
+      server.log().info("leaderboard on {} and {} (scores in {})", bv::server::Leaderboard::kPagePath,
+                        bv::server::Leaderboard::kPrefix, board.dbPath);
   }
   server.Run(g_stop);
   server.log().info("stopping");

@@ -25,6 +25,7 @@ bool WebCounter::Start(const std::string& bind, uint16_t port, std::string* erro
     uint64_t n = ++requests_;
     res.set_content(std::to_string(n), "text/plain");
   });
+  if (extraRoutes_) extraRoutes_(*http_);
   int bound = port == 0 ? http_->bind_to_any_port(bind) : (http_->bind_to_port(bind, port) ? port : -1);
   if (bound <= 0) {
     if (error) *error = "cannot listen for HTTP on " + bind + ":" + std::to_string(port);
