@@ -124,6 +124,7 @@ Routine Highscores::DownloadHighscoresFromDatabase() {
     co_return;
   }
   highscoresList = std::move(*list);
+  if (!highscoreDisplay) highscoreDisplay = GetComponent<DisplayHighscores>();  // added after this woke
   if (highscoreDisplay) highscoreDisplay->OnHighscoresDownloaded(highscoresList);
 }
 

@@ -154,7 +154,7 @@ void Leaderboard::Mount(httplib::Server& http) {
     res.set_content(r.body, r.contentType.c_str());
   };
   // The decoded path would turn an escaped "/" in a name into a separator: work on the raw target.
-  http.Get(R"(/lb/.*)", [this, send](const httplib::Request& req, httplib::Response& res) {
+  http.Get(R"(/lb/[\s\S]*)", [this, send](const httplib::Request& req, httplib::Response& res) {
     send(res, HandleApi(req.target, req.remote_addr));
   });
   http.Get(kPagePath, [this, send](const httplib::Request&, httplib::Response& res) {
