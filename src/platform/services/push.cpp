@@ -133,7 +133,12 @@ void LocalPush::DeleteTag(const std::string& key) {
 
 void LocalPush::Receive(PushNotification n) {
   Later([this, n = std::move(n)] {
-    if (inFocus_ == PushInFocus::Notification) LogInfo("push: notification: " + n.body);
+    if (inFocus_ == PushInFocus::Notification) {
+      if (notifier_ && notifier_(n))
+        LogInfo("push: notification shown on the desktop");
+      else
+        LogInfo("push: notification: " + n.body);
+    }
     if (auto h = received_) h(n);
   });
 }

@@ -65,9 +65,11 @@ class PushService {
   virtual std::map<std::string, std::string> Tags() const = 0;
 };
 
-// The desktop's own push service: no server. Tags live in the preference store (key "pushTags",
-// a JSON object), the user id under "pushUserId". Init grants permission and subscribes, which
-// the observers hear about; Receive and Open play a notification through the handlers.
+// The desktop's own push service: no server. A notification received while the in-focus display is
+// "notification" goes to the notifier (the desktop's notifications), or to the log without one. Tags live in
+// the preference store (key "pushTags", a JSON object), the user id under "pushUserId". Init grants
+// permission and subscribes, which the observers hear about; Receive and Open play a notification through the
+// handlers.
 class LocalPush : public PushService {
  public:
   explicit LocalPush(Engine& engine) : engine_(engine) {}
@@ -81,6 +83,10 @@ class LocalPush : public PushService {
   void SendTag(const std::string& key, const std::string& value) override;
   void DeleteTag(const std::string& key) override;
   std::map<std::string, std::string> Tags() const override;
+
+  // True when the notification reached the desktop.
+  using Notifier = std::function<bool(const PushNotification&)>;
+  void SetNotifier(Notifier n) { notifier_ = std::move(n); }
 
   void Receive(PushNotification n);
   void Open(PushOpened o);
@@ -97,6 +103,7 @@ class LocalPush : public PushService {
   PushLogLevel logLevel_ = PushLogLevel::Warn;
   PushInFocus inFocus_ = PushInFocus::InAppAlert;
   PushState state_;
+  Notifier notifier_;
   PushReceivedHandler received_;
   PushOpenedHandler opened_;
   std::vector<std::function<void(const PushPermissionChange&)>> permissionObservers_;

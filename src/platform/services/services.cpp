@@ -5,6 +5,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/screen.h"
 #include "platform/render/text.h"
+#include "platform/services/notify.h"
 #include "platform/ui/ui_system.h"
 
 namespace bv {
@@ -67,7 +68,13 @@ Toaster& Services::toast() {
 }
 
 PushService& Services::push() {
-  if (!push_) push_ = std::make_unique<LocalPush>(engine_);
+  if (!push_) {
+    auto local = std::make_unique<LocalPush>(engine_);
+    local->SetNotifier([desktop = DesktopNotifier()](const PushNotification& n) mutable {
+      return desktop.Show(n.title, n.body);
+    });
+    push_ = std::move(local);
+  }
   return *push_;
 }
 
