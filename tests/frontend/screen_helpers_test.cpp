@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "frontend/back_keys.h"
 #include "frontend/indicator_panel.h"
 #include "frontend/scale_width_camera.h"
@@ -165,6 +167,34 @@ TEST_F(FrontendTest, BackKeysActOnReleaseOnly) {
   engine->input().SetKey("Escape", false);
   Frames(1);
   EXPECT_TRUE(engine->quitRequested());
+}
+
+}  // namespace
+}  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST_F(FrontendTest, Level1FitsItsCameraAndPointsAtOtherFighters) {
+  for (auto [w, h, size] : {std::tuple{1136, 640, 7.0f}, std::tuple{1024, 768, 7 * 1.33125f}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Screen::SetSize(w, h);
+    ASSERT_TRUE(engine->LoadSceneNow("Level1"));
+    Frames(1);
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam && cam->GetComponent<ScaleWidthCamera>());
+    EXPECT_NEAR(cam->orthographicSize, size, 1e-3f);
+    auto panels = engine->FindObjectsOfType<IndicatorPanel>();
+    ASSERT_EQ(panels.size(), 1u);
+    GameObject& other = engine->CreateObject("Other");
+    other.tag = "Player";
+    other.transform().SetPosition(cam->transform().position() + Vec3{60, 0, 10});
+    Frames(1);
+    ASSERT_EQ(panels[0]->indicatorPool.size(), 1u);
+    EXPECT_NEAR(panels[0]->indicatorPool[0]->screenPosition.x, 0.95f * static_cast<float>(w), 1.0f);
+    EXPECT_NEAR(panels[0]->indicatorPool[0]->angle, -90, 0.5f);
+  }
+  Screen::SetSize(1136, 640);
 }
 
 }  // namespace
