@@ -1,4 +1,5 @@
 // The game's leaderboard panel against the real service on loopback.
+#include <atomic>
 #include <thread>
 
 #include "../support/game_fixture.h"
@@ -133,6 +134,32 @@ TEST_F(PanelTest, NoServiceIsAnErrorInTheLogOnly) {
   EXPECT_TRUE(engine->log().Contains("Error uploading: could not connect"));
   EXPECT_TRUE(engine->log().Contains("Error Downloading: could not connect"));
   EXPECT_EQ(Texts()[1], "2. Fetching...");
+}
+
+TEST_F(PanelTest, ABadLineLeavesTheTextsAsTheyWere) {
+  // A service of our own making that answers with a broken list after a good one.
+  httplib::Server fake;
+  std::atomic<int> served{0};
+  fake.Get("/lb/R/pipe/", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(served++ == 0 ? "anna|120|x\nbo|90|y\n" : "anna|130\nbroken line\n", "text/plain");
+  });
+  int port = fake.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serve([&] { fake.listen_after_bind(); });
+  ServiceSettings s = Services::Of(*engine).settings();
+  s.web.leaderboardBase = "http://127.0.0.1:" + std::to_string(port) + "/lb/";
+  s.web.leaderboardReadCode = "R";
+  Services::Of(*engine).SetSettings(s);
+
+  highscores->DownloadHighscores();
+  EXPECT_TRUE(FramesUntil([&] { return Idle(); }));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"1. anna - 120", "2. bo - 90", "3. "}));
+  highscores->DownloadHighscores();
+  EXPECT_TRUE(FramesUntil([&] { return Idle() && served == 2; }));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"1. anna - 120", "2. bo - 90", "3. "}));
+  EXPECT_EQ(highscores->highscoresList.size(), 2u);
+  fake.stop();
+  serve.join();
 }
 
 }  // namespace
