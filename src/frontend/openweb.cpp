@@ -11,11 +11,15 @@ void Open(Engine& engine, std::string ServiceSettings::Links::*link) {
 }  // namespace
 
 void openweb::Describe(Fields<openweb>& f) {
-  f.Method("openfb", &openweb::openfb).Method("openig", &openweb::openig).Method("openyt", &openweb::openyt);
+  f.Method("openfb", &openweb::openfb)
+      .Method("openig", &openweb::openig)
+      .Method("openyt", &openweb::openyt)
+      .Method("openleaderboard", &openweb::openleaderboard);
 }
 
 void openweb::openfb() { Open(engine(), &ServiceSettings::Links::facebook); }
 void openweb::openig() { Open(engine(), &ServiceSettings::Links::instagram); }
 void openweb::openyt() { Open(engine(), &ServiceSettings::Links::youtube); }
+void openweb::openleaderboard() { Open(engine(), &ServiceSettings::Links::leaderboardPage); }
 
 }  // namespace bv

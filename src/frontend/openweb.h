@@ -1,4 +1,5 @@
-// The social buttons: each opens one link (a service setting) in the system's browser.
+// The social buttons and the leaderboard page: each opens one link (a service setting) in the
+// system's browser.
 #pragma once
 
 #include "platform/core/engine.h"
@@ -12,6 +13,7 @@ class openweb : public Behaviour {
   void openfb();
   void openig();
   void openyt();
+  void openleaderboard();  // the leaderboard's web page
 };
 
 }  // namespace bv

@@ -52,16 +52,18 @@ TEST_F(ServiceButtonsTest, DonationAndSocialButtonsOpenTheirLinks) {
   GameObject& go = engine->CreateObject("Links");
   auto& sharean = go.AddComponent<Sharean>();
   auto& web = go.AddComponent<openweb>();
-  for (const char* m : {"openfb", "openig", "openyt"}) ASSERT_TRUE(engine->CallMethod(web, m));
+  for (const char* m : {"openfb", "openig", "openyt", "openleaderboard"})
+    ASSERT_TRUE(engine->CallMethod(web, m));
   ASSERT_TRUE(engine->CallMethod(sharean, "donateyuk"));
   EXPECT_EQ(urls->opened, (std::vector<std::string>{settings.links.facebook, settings.links.instagram,
-                                                    settings.links.youtube, settings.links.donate}));
+                                                    settings.links.youtube, settings.links.leaderboardPage,
+                                                    settings.links.donate}));
 
   ServiceSettings bad = settings;  // a link that is not a web address is refused, not run
   bad.links.youtube = "file:///etc/passwd";
   Services::Of(*engine).SetSettings(bad);
   web.openyt();
-  EXPECT_EQ(urls->opened.size(), 4u);
+  EXPECT_EQ(urls->opened.size(), 5u);
   EXPECT_TRUE(engine->log().Contains("open url: refused"));
 }
 

@@ -84,6 +84,7 @@ void ApplyServiceSettings(ServiceSettings& s, const nlohmann::json& j, std::stri
   r.Get("links", "facebook", s.links.facebook);
   r.Get("links", "instagram", s.links.instagram);
   r.Get("links", "youtube", s.links.youtube);
+  r.Get("links", "leaderboardPage", s.links.leaderboardPage);
   r.Get("houseAd", "title", s.houseAd.title);
   r.Get("houseAd", "text", s.houseAd.text);
   r.Get("houseAd", "bannerText", s.houseAd.bannerText);

@@ -35,6 +35,7 @@ struct ServiceSettings {
   } web;
   struct Links {
     std::string store, donate, facebook, instagram, youtube;
+    std::string leaderboardPage;  // the web leaderboard's page
   } links;
   HouseAdContent houseAd;
   HttpOptions http;
