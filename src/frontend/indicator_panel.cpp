@@ -41,6 +41,8 @@ void IndicatorPanel::Describe(Fields<IndicatorPanel>& f) {
 
 void IndicatorPanel::LateUpdate() {
   indicatorCursor = 0;
+  // Entries destroyed from outside are dropped rather than reused.
+  std::erase_if(indicatorPool, [](const Ref<ElementIndicator>& e) { return !e; });
   Camera* cam = Camera::main();
   GameObject* local = PlayerController::LocalPlayerInstance();
   if (cam)
@@ -74,8 +76,6 @@ void IndicatorPanel::PlaceIndicator(Vec3 screenPoint, Color color) {
 }
 
 ElementIndicator* IndicatorPanel::NextEntry() {
-  // Entries destroyed from outside are dropped rather than reused.
-  std::erase_if(indicatorPool, [](const Ref<ElementIndicator>& e) { return !e; });
   if (indicatorCursor < static_cast<int>(indicatorPool.size()))
     return indicatorPool[static_cast<size_t>(indicatorCursor++)].get();
   GameObject* go = engine().Instantiate(indicatorPrefab, {}, 0, &transform());

@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
     return 1;
   }
-  bv::server::WebCounter web;
+  // Before the web endpoint, so it outlives the endpoint's threads.
   std::unique_ptr<bv::server::Leaderboard> leaderboard;
+  bv::server::WebCounter web;
   if (!board.dbPath.empty()) {
     if (cfg.httpPort == 0) err = "the leaderboard needs --http-port";
     leaderboard = std::make_unique<bv::server::Leaderboard>(board, server.log());
