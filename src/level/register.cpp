@@ -1,6 +1,7 @@
 #include "level/register.h"
 
 #include "level/bullet.h"
+#include "level/hazards.h"
 #include "level/homing_missile.h"
 #include "level/level_flow.h"
 #include "level/level_flow_panel.h"
@@ -23,6 +24,7 @@ void RegisterLevel(Engine& engine) {
   r.Register<PindahLevel>();
   r.Register<finishanim>();
   r.Register<menupenyala>();
+  RegisterHazards(r);
 }
 
 }  // namespace bv

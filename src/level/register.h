@@ -1,4 +1,4 @@
-// Registers the level's behaviours: projectiles and the level flow.
+// Registers the level's behaviours: projectiles, hazards and the level flow.
 #pragma once
 
 namespace bv {
