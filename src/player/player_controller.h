@@ -205,7 +205,9 @@ class PlayerController : public Behaviour, public HitTarget {
   void SetCollidersEnabled(bool on);
   void StopAura();
   void TrapHit(int32_t amount);
-  bool FirstTouch(GameObject& projectile);
+  bool FirstTouch(GameObject& other);
+  // What touching an object of each tag does to this fighter: the contact table.
+  struct ContactEffects;
   Routine PlayEffect(TemplateRef effect);
   Routine DelayLaunch(const DelayRoutine* d);
   void SetBubbleText(const std::string& text, Color color);
@@ -216,8 +218,8 @@ class PlayerController : public Behaviour, public HitTarget {
   void RegisterCalls();
   std::map<std::string, int, std::less<>> triggers_;
   std::map<std::string, bool, std::less<>> bools_;
-  // Projectiles overlapping this fighter, with how many of its colliders they touch: a projectile
-  // hurts once per contact, not once per collider of the fighter.
+  // Objects in the contact table overlapping this fighter, with how many of its colliders they
+  // touch: a projectile or a trap part acts once per contact, not once per collider of the fighter.
   struct Touch {
     Ref<GameObject> projectile;
     int colliders = 0;

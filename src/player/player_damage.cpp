@@ -7,6 +7,50 @@
 
 namespace bv {
 
+// Each row acts on the fighter that an object of its tag touches; tags not in the table do nothing.
+struct PlayerController::ContactEffects {
+  using Effect = void (*)(PlayerController&, GameObject&);
+  struct Row {
+    std::string_view tag;
+    Effect effect;
+  };
+
+  // A projectile hurts every fighter but its owner's.
+  static void Hit(PlayerController& f, GameObject& go) {
+    const Damaging* p = Damaging::Tagged(go);
+    if (!p || p->DamageOwner() == f.m_Player) return;
+    f.SetTrigger("IsHurting");
+    f.TakeDamage(p->DamageAmount(), p->DamageOwner());
+  }
+  static void InstantDeath(PlayerController& f, GameObject&) {
+    f.CurrentHealth = 0;
+    f.Send("Die", RpcTarget::All);
+  }
+  template <int32_t Amount>
+  static void Trap(PlayerController& f, GameObject&) {
+    f.TrapHit(Amount);
+  }
+  static void Finish(PlayerController& f, GameObject&) {
+    f.Hentikanini();
+    f.SetTrigger("Powero");
+    if (auto* am = AudioManager::instance()) am->PlaySound("wink");
+    GameControl* gc = GameControl::control();
+    f.Send("ApaSihWoy", RpcTarget::AllBuffered, {int32_t(gc ? gc->playerLevel : 0)});
+    f.Send("Keluarincahaya", RpcTarget::All);
+  }
+
+  static constexpr Row kTable[] = {
+      {"Bullet", &Hit},        {"Ranjau", &InstantDeath}, {"Ranjau1", &Trap<1>},
+      {"Ranjau5", &Trap<5>},   {"Ranjau10", &Trap<10>},   {"BulletStatic", &Hit},
+      {"BulletStatic1", &Hit}, {"BulletStatic2", &Hit},   {"Finish", &Finish},
+  };
+  static Effect Find(std::string_view tag) {
+    for (const Row& r : kTable)
+      if (r.tag == tag) return r.effect;
+    return nullptr;
+  }
+};
+
 void PlayerController::SetBarFill(const Ref<Image>& bar, float fill) {
   if (bar) bar->fillAmount = fill;
 }
@@ -23,11 +67,11 @@ void PlayerController::SetCollidersEnabled(bool on) {
   if (m_FootColider) m_FootColider->SetEnabled(on);
 }
 
-bool PlayerController::FirstTouch(GameObject& projectile) {
+bool PlayerController::FirstTouch(GameObject& other) {
   std::erase_if(touching_, [](const Touch& t) { return !t.projectile; });
   for (auto& t : touching_)
-    if (t.projectile.get() == &projectile) return ++t.colliders == 1;
-  touching_.push_back({&projectile, 1});
+    if (t.projectile.get() == &other) return ++t.colliders == 1;
+  touching_.push_back({&other, 1});
   return true;
 }
 
@@ -39,29 +83,8 @@ void PlayerController::OnTriggerExit2D(Collider2D& other) {
 
 void PlayerController::OnTriggerEnter2D(Collider2D& other) {
   GameObject& go = other.gameObject();
-  const std::string& tag = go.tag;
-  if (const Damaging* p = Damaging::Tagged(go)) {
-    if (FirstTouch(go) && p->DamageOwner() != m_Player) {
-      SetTrigger("IsHurting");
-      TakeDamage(p->DamageAmount(), p->DamageOwner());
-    }
-  } else if (tag == "Ranjau") {
-    CurrentHealth = 0;
-    Send("Die", RpcTarget::All);
-  } else if (tag == "Ranjau1") {
-    TrapHit(1);
-  } else if (tag == "Ranjau5") {
-    TrapHit(5);
-  } else if (tag == "Ranjau10") {
-    TrapHit(10);
-  } else if (tag == "Finish") {
-    Hentikanini();
-    SetTrigger("Powero");
-    if (auto* am = AudioManager::instance()) am->PlaySound("wink");
-    GameControl* gc = GameControl::control();
-    Send("ApaSihWoy", RpcTarget::AllBuffered, {int32_t(gc ? gc->playerLevel : 0)});
-    Send("Keluarincahaya", RpcTarget::All);
-  }
+  if (ContactEffects::Effect effect = ContactEffects::Find(go.tag))
+    if (FirstTouch(go)) effect(*this, go);
 }
 
 void PlayerController::TrapHit(int32_t amount) {
