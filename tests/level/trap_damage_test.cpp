@@ -68,3 +68,28 @@ TEST_F(TrapDamageTest, InstantDeathPartKillsWithoutAHitEffect) {
 
 }  // namespace
 }  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+// Level1's hammer hurts when its head comes down on the fighter, not as it is set off.
+TEST_F(TrapDamageTest, HammerHurtsAtTheBottomOfItsSwing) {
+  GameObject* hammer = engine->Instantiate("HammerTrap10", {0, 0, 0});
+  ASSERT_TRUE(hammer);
+  Transform* arm = hammer->transform().Find("Set/Arm");
+  ASSERT_TRUE(arm);
+  // At rest, as the fighter's attack hit boxes are between attacks.
+  p->transform().Find("Hitbox1")->gameObject().SetActive(false);
+  Frames(2);
+  p->transform().SetPosition({0.1f, 0.9f, 0});
+  float hitAt = 1000;
+  for (int f = 0; f < 90 && hitAt == 1000; ++f) {
+    Frames(1);
+    if (p->CurrentHealth < 30) hitAt = arm->localRotation();
+  }
+  EXPECT_EQ(p->CurrentHealth, 20);
+  EXPECT_LT(std::abs(hitAt), 30) << "the head hit at " << hitAt << " degrees";
+}
+
+}  // namespace
+}  // namespace bv::test
