@@ -318,3 +318,35 @@ TEST_F(TrapsTest, BreakableHitTwiceBreaksOnceAndItsPiecesFlyUp) {
 
 }  // namespace
 }  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+// A fighter that dies inside a trap has its colliders switched off there and back on at a spawn
+// point: its next entry sets the trap off again.
+TEST_F(TrapsTest, FighterSwitchedOffInsideCountsAsGoneFromTheTrap) {
+  GameObject* t =
+      Make({{"name", "Trap"},
+            {"components",
+             {{{"type", "BoxCollider2D"}, {"isTrigger", true}, {"size", {4, 2}}, {"offset", {0, 1}}},
+              {{"type", "ranjau"}, {"tipesken", true}}}}});
+  ranjau* trap = t->GetComponent<ranjau>();
+  GameObject* me = StandIn(true);
+  Frames(2);
+  MoveTo(me, {0, 1});
+  Frames(3);
+  ASSERT_EQ(Plays("sken"), 1);
+  for (auto* c : me->GetComponents<Collider2D>()) c->SetEnabled(false);
+  Frames(3);
+  MoveTo(me, {-30, 30});
+  for (auto* c : me->GetComponents<Collider2D>()) c->SetEnabled(true);
+  Seconds(2.5f);
+  EXPECT_FALSE(trap->munculed);
+  MoveTo(me, {0, 1});
+  Frames(3);
+  EXPECT_TRUE(trap->munculed);
+  EXPECT_EQ(Plays("sken"), 2);
+}
+
+}  // namespace
+}  // namespace bv::test
