@@ -15,6 +15,7 @@
 #include "match/game_manager.h"
 #include "match/quick_start.h"
 #include "match/supply_manager.h"
+#include "player/player_controller.h"
 
 namespace bv::test {
 namespace {
@@ -51,7 +52,8 @@ TEST_F(Level1HazardsTest, EveryKindIsThereAndNoneSitsWhereAPlayerMustStand) {
       if (t.rfind("Ranjau", 0) == 0) damages.insert(t);
   EXPECT_EQ(damages, (std::set<std::string>{"Ranjau", "Ranjau1", "Ranjau5", "Ranjau10"}));
 
-  // No trap or cannon area covers a point where a fighter appears, a crate lands or the level ends.
+  // No trap or cannon area comes within a unit of where a fighter appears, a crate lands or the
+  // level ends.
   std::vector<Vec2> points;
   GameManager* gm = e.FindObjectOfType<GameManager>();
   SupplyManager* sm = e.FindObjectOfType<SupplyManager>();
@@ -90,6 +92,56 @@ TEST_F(Level1HazardsTest, RockChuteDropsOfflineOnly) {
   ASSERT_TRUE(RunUntil([&] { return on.engine->FindObjectOfType<GameManager>() != nullptr; }, 3000));
   RunFrames(frames);
   EXPECT_EQ(rocks(on), 0);
+}
+
+// Two players in Level1 over the real server: the one who walks into the spikes and the cannon's
+// range sets them off on their own client only; the other client's hazards stay idle.
+TEST_F(Level1HazardsTest, AnotherPlayerSetsOffNothingOnThisClient) {
+  StartServer();
+  Client& a = AddClient("ann", false);
+  Client& b = AddClient("bob", false);
+  auto mine = [](Client& c) {
+    EngineScope scope(*c.engine);
+    GameObject* go = PlayerController::LocalPlayerInstance();
+    return go ? go->GetComponent<PlayerController>() : nullptr;
+  };
+  ASSERT_EQ(StartQuickMatch(*a.engine, {"Level1", "Arena", "ann", serverAddress, false}), "");
+  ASSERT_TRUE(RunUntil([&] { return mine(a) != nullptr; }));
+  ASSERT_EQ(StartQuickMatch(*b.engine, {"Level1", "Arena", "bob", serverAddress, false}), "");
+  auto fighters = [](Client& c) { return c.engine->FindObjectsOfType<PlayerController>().size(); };
+  ASSERT_TRUE(RunUntil([&] { return fighters(a) == 2 && fighters(b) == 2 && mine(b); }));
+  // Ann waits far from every hazard, up on the summit.
+  mine(a)->transform().SetPosition({-1, 12.6f, 0});
+  RunFrames(30);
+
+  auto trap = [](Client& c) { return c.engine->Find("Hazards/SpikesGround")->GetComponent<ranjau>(); };
+  auto gun = [](Client& c) { return c.engine->Find("Hazards/CannonGround")->GetComponent<cannon>(); };
+  auto balls = [](Client& c) {
+    int n = 0;
+    for (auto& go : c.engine->objects()) n += go->live() && !go->destroyed() && go->name == "CannonBall";
+    return n;
+  };
+  PlayerController* bob = mine(b);
+  bob->MaxHealth = bob->CurrentHealth = 50;
+  // Bob walks into the spikes, then back into the cannon's range from its far side.
+  Vec3 spikes = b.engine->Find("Hazards/SpikesGround")->transform().position();
+  bob->transform().SetPosition({spikes.x - 2, 1, 0});
+  b.engine->input().SetAxis("Horizontal", 1);
+  ASSERT_TRUE(RunUntil([&] { return trap(b)->munculed; }, 240));
+  b.engine->input().SetAxis("Horizontal", 0);
+  RunFrames(10);
+  EXPECT_EQ(bob->CurrentHealth, 49);
+  Vec3 cannonAt = b.engine->Find("Hazards/CannonGround")->transform().position();
+  bob->transform().SetPosition({cannonAt.x + 10.5f, 1, 0});
+  b.engine->input().SetAxis("Horizontal", -1);
+  ASSERT_TRUE(RunUntil([&] { return gun(b)->munculed; }, 240));
+  b.engine->input().SetAxis("Horizontal", 0);
+  ASSERT_TRUE(RunUntil([&] { return balls(b) == 1; }, 120));
+  // Long enough for bob's copy on ann's client to have stood in both places.
+  RunFrames(60);
+  EXPECT_FALSE(trap(a)->munculed);
+  EXPECT_FALSE(gun(a)->munculed);
+  EXPECT_EQ(balls(a), 0);
 }
 
 }  // namespace
