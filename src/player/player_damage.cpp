@@ -39,11 +39,19 @@ struct PlayerController::ContactEffects {
     f.Send("Keluarincahaya", RpcTarget::All);
   }
 
+  // clang-format off
   static constexpr Row kTable[] = {
-      {"Bullet", &Hit},        {"Ranjau", &InstantDeath}, {"Ranjau1", &Trap<1>},
-      {"Ranjau5", &Trap<5>},   {"Ranjau10", &Trap<10>},   {"BulletStatic", &Hit},
-      {"BulletStatic1", &Hit}, {"BulletStatic2", &Hit},   {"Finish", &Finish},
+      {"Bullet",        &Hit},           // another fighter's hit box
+      {"Ranjau",        &InstantDeath},  // a deadly trap part: no hit effect, no kill credited
+      {"Ranjau1",       &Trap<1>},       // trap parts and cannon balls
+      {"Ranjau5",       &Trap<5>},
+      {"Ranjau10",      &Trap<10>},
+      {"BulletStatic",  &Hit},           // launched projectiles
+      {"BulletStatic1", &Hit},
+      {"BulletStatic2", &Hit},
+      {"Finish",        &Finish},
   };
+  // clang-format on
   static Effect Find(std::string_view tag) {
     for (const Row& r : kTable)
       if (r.tag == tag) return r.effect;
