@@ -4,7 +4,7 @@
 #include <box2d/box2d.h>
 
 #include "game_registry.h"
-#include "platform/core/builtin.h"
+#include "platform/physics/builtin.h"
 #include "platform/physics/physics.h"
 
 namespace {

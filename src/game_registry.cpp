@@ -7,7 +7,7 @@
 #include "match/register.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
-#include "platform/core/builtin.h"
+#include "platform/physics/builtin.h"
 #include "platform/net/client.h"
 #include "platform/physics/physics.h"
 #include "platform/services/services.h"

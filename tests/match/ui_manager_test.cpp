@@ -1,6 +1,6 @@
 #include "match/ui_manager.h"
 #include "match_fixture.h"
-#include "platform/core/builtin.h"
+#include "platform/physics/builtin.h"
 #include "platform/services/services.h"
 
 namespace bv::test {

@@ -42,8 +42,10 @@ class UITest : public ::testing::Test {
     engine.reset();
   }
   // Loads a scene made of these root objects.
-  void Scene(nlohmann::json objects) {
-    engine->content().AddScene("T", {{"objects", std::move(objects)}});
+  // Lists are vectors, not json: a one-element braced list would be an array with gcc but a copy of
+  // its element with clang.
+  void Scene(std::vector<nlohmann::json> objects) {
+    engine->content().AddScene("T", {{"objects", nlohmann::json(std::move(objects))}});
     ASSERT_TRUE(engine->LoadSceneNow("T"));
   }
   void Frames(int n = 1) {
@@ -73,8 +75,8 @@ class UITest : public ::testing::Test {
 
 // A UI object: a rect at an anchor with a position and size, with more components.
 inline nlohmann::json UiObject(const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
-                               nlohmann::json components = nlohmann::json::array(),
-                               nlohmann::json children = nlohmann::json::array()) {
+                               std::vector<nlohmann::json> components = {},
+                               std::vector<nlohmann::json> children = {}) {
   nlohmann::json c = nlohmann::json::array();
   c.push_back({{"type", "RectTransform"},
                {"anchorMin", {anchor.x, anchor.y}},
@@ -82,13 +84,13 @@ inline nlohmann::json UiObject(const std::string& name, Vec2 anchor, Vec2 pos, V
                {"anchoredPosition", {pos.x, pos.y}},
                {"sizeDelta", {size.x, size.y}}});
   for (auto& x : components) c.push_back(x);
-  return {{"name", name}, {"components", c}, {"children", children}};
+  return {{"name", name}, {"components", c}, {"children", nlohmann::json(std::move(children))}};
 }
 
-inline nlohmann::json CanvasObject(nlohmann::json children, int order = 0) {
+inline nlohmann::json CanvasObject(std::vector<nlohmann::json> children, int order = 0) {
   return {{"name", "Canvas"},
           {"components", {{{"type", "UICanvas"}, {"sortingOrder", order}}, {{"type", "RectTransform"}}}},
-          {"children", children}};
+          {"children", nlohmann::json(std::move(children))}};
 }
 
 }  // namespace bv::test

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/net/wire_msgpack.h"
+
 namespace bv::net {
 namespace {
 
@@ -19,6 +21,24 @@ Message ConvertKind(size_t kind, const msgpack::object& o, std::index_sequence<I
   using Fn = Message (*)(const msgpack::object&);
   static constexpr Fn table[] = {&ConvertOne<I>...};
   return table[kind](o);
+}
+
+struct StringSink {
+  std::string& out;
+  void write(const char* d, size_t n) { out.append(d, n); }
+};
+using Packer = msgpack::packer<StringSink>;
+
+template <size_t I>
+void PackOne(Packer& p, const void* m) {
+  p.pack(*static_cast<const std::variant_alternative_t<I, Message>*>(m));
+}
+
+template <size_t... I>
+void PackKind(size_t kind, Packer& p, const void* m, std::index_sequence<I...>) {
+  using Fn = void (*)(Packer&, const void*);
+  static constexpr Fn table[] = {&PackOne<I>...};
+  table[kind](p, m);
 }
 
 bool NameOk(const std::string& s, size_t max, bool allowEmpty = false) {
@@ -63,6 +83,14 @@ const char* ErrorText(ErrorCode code) {
       return "maximum concurrent users reached";
   }
   return "unknown error";
+}
+
+void Writer::AddKind(size_t kind, const void* m) {
+  StringSink sink{buffer_};
+  Packer p(sink);
+  p.pack(static_cast<uint32_t>(kind));
+  PackKind(kind, p, m, std::make_index_sequence<std::variant_size_v<Message>>{});
+  ++count_;
 }
 
 bool Decode(const void* data, size_t size, std::vector<Message>& out, std::string* error) {

@@ -2,21 +2,37 @@
 //
 // A datagram's payload is a msgpack stream of messages, each written as two objects: the kind
 // (the index of the message type in `Message`) and the message's fields as an array. Every message
-// type below is described once by its struct and MSGPACK_DEFINE_ARRAY; nothing is packed by hand.
+// type below is described once by its struct and BV_WIRE_FIELDS; nothing is packed by hand.
 // Channel 0 is reliable and ordered, channel 1 (state streams) unreliable and sequenced.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <msgpack.hpp>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/net/value.h"
 
+// Names a message's fields in wire order; their coding lives in the protocol's .cpp files.
+#define BV_WIRE_FIELDS(...)      \
+  using IsWireStruct = void;     \
+  template <class F>             \
+  void WireFields(F&& f) {       \
+    f(__VA_ARGS__);              \
+  }                              \
+  template <class F>             \
+  void WireFields(F&& f) const { \
+    f(__VA_ARGS__);              \
+  }
+
 namespace bv::net {
+
+template <class T>
+concept WireStruct = requires {
+  typename T::IsWireStruct;
+};
 
 // Raised whenever a message changes meaning; a server refuses clients of another version.
 constexpr uint32_t kProtocolVersion = 2;
@@ -70,14 +86,14 @@ struct PlayerEntry {
   int32_t actor = 0;
   std::string nick;
   Properties props;
-  MSGPACK_DEFINE_ARRAY(actor, nick, props);
+  BV_WIRE_FIELDS(actor, nick, props);
 };
 struct RoomEntry {
   std::string name;
   int32_t players = 0;
   int32_t maxPlayers = 0;
   bool open = true;
-  MSGPACK_DEFINE_ARRAY(name, players, maxPlayers, open);
+  BV_WIRE_FIELDS(name, players, maxPlayers, open);
 };
 
 // ---- client to server ----
@@ -85,99 +101,99 @@ struct Hello {
   uint32_t protocol = kProtocolVersion;
   std::string gameVersion;
   std::string nick;
-  MSGPACK_DEFINE_ARRAY(protocol, gameVersion, nick);
+  BV_WIRE_FIELDS(protocol, gameVersion, nick);
 };
 struct JoinLobby {
   bool join = true;  // false leaves it
-  MSGPACK_DEFINE_ARRAY(join);
+  BV_WIRE_FIELDS(join);
 };
 struct EnterRoom {
   std::string name;
   int32_t maxPlayers = 0;
   uint8_t mode = 0;  // JoinMode
-  MSGPACK_DEFINE_ARRAY(name, maxPlayers, mode);
+  BV_WIRE_FIELDS(name, maxPlayers, mode);
 };
 struct LeaveRoom {
   bool becomeInactive = false;
-  MSGPACK_DEFINE_ARRAY(becomeInactive);
+  BV_WIRE_FIELDS(becomeInactive);
 };
 struct SetNick {
   std::string nick;
-  MSGPACK_DEFINE_ARRAY(nick);
+  BV_WIRE_FIELDS(nick);
 };
 struct SetRoomOpen {
   bool open = true;
-  MSGPACK_DEFINE_ARRAY(open);
+  BV_WIRE_FIELDS(open);
 };
 struct SetProps {
   int32_t actor = 0;
   Properties props;
-  MSGPACK_DEFINE_ARRAY(actor, props);
+  BV_WIRE_FIELDS(actor, props);
 };
 struct Spawn {
   uint32_t viewId = 0;
   std::string resource;
   Vec3 position;
   float rotation = 0;
-  MSGPACK_DEFINE_ARRAY(viewId, resource, position, rotation);
+  BV_WIRE_FIELDS(viewId, resource, position, rotation);
 };
 struct Despawn {
   uint32_t viewId = 0;
-  MSGPACK_DEFINE_ARRAY(viewId);
+  BV_WIRE_FIELDS(viewId);
 };
 struct DespawnPlayer {
   int32_t actor = 0;
-  MSGPACK_DEFINE_ARRAY(actor);
+  BV_WIRE_FIELDS(actor);
 };
 // Both ways: a remote-call name and the short id that stands for it from now on on this link.
 struct DefineName {
   uint32_t id = 0;
   std::string name;
-  MSGPACK_DEFINE_ARRAY(id, name);
+  BV_WIRE_FIELDS(id, name);
 };
 struct Call {
   uint32_t viewId = 0;
   uint32_t method = 0;
   uint8_t target = 0;  // Target
   std::vector<NetValue> args;
-  MSGPACK_DEFINE_ARRAY(viewId, method, target, args);
+  BV_WIRE_FIELDS(viewId, method, target, args);
 };
 struct Stream {
   uint32_t viewId = 0;
   std::vector<NetValue> values;
-  MSGPACK_DEFINE_ARRAY(viewId, values);
+  BV_WIRE_FIELDS(viewId, values);
 };
 struct SetScene {
   std::string name;
-  MSGPACK_DEFINE_ARRAY(name);
+  BV_WIRE_FIELDS(name);
 };
 struct StatsRequest {
   uint8_t unused = 0;
-  MSGPACK_DEFINE_ARRAY(unused);
+  BV_WIRE_FIELDS(unused);
 };
 
 // ---- server to client (relayed messages carry the sender stamped by the server) ----
 struct Welcome {
   uint32_t protocol = kProtocolVersion;
-  MSGPACK_DEFINE_ARRAY(protocol);
+  BV_WIRE_FIELDS(protocol);
 };
 struct Refused {
   uint8_t code = 0;  // ErrorCode
   std::string text;
-  MSGPACK_DEFINE_ARRAY(code, text);
+  BV_WIRE_FIELDS(code, text);
 };
 struct LobbyJoined {
   bool joined = true;
-  MSGPACK_DEFINE_ARRAY(joined);
+  BV_WIRE_FIELDS(joined);
 };
 struct RoomList {
   std::vector<RoomEntry> rooms;
-  MSGPACK_DEFINE_ARRAY(rooms);
+  BV_WIRE_FIELDS(rooms);
 };
 struct LobbyStats {
   int32_t playersOnline = 0;
   int32_t rooms = 0;
-  MSGPACK_DEFINE_ARRAY(playersOnline, rooms);
+  BV_WIRE_FIELDS(playersOnline, rooms);
 };
 struct RoomJoined {
   std::string name;
@@ -187,40 +203,40 @@ struct RoomJoined {
   bool created = false;
   std::string scene;
   std::vector<PlayerEntry> players;  // join order
-  MSGPACK_DEFINE_ARRAY(name, maxPlayers, actor, master, created, scene, players);
+  BV_WIRE_FIELDS(name, maxPlayers, actor, master, created, scene, players);
 };
 struct OpFailed {
   uint8_t op = 0;    // Op
   uint8_t code = 0;  // ErrorCode
-  MSGPACK_DEFINE_ARRAY(op, code);
+  BV_WIRE_FIELDS(op, code);
 };
 struct RoomLeft {
   uint8_t unused = 0;
-  MSGPACK_DEFINE_ARRAY(unused);
+  BV_WIRE_FIELDS(unused);
 };
 struct PlayerEntered {
   PlayerEntry player;
-  MSGPACK_DEFINE_ARRAY(player);
+  BV_WIRE_FIELDS(player);
 };
 struct PlayerLeft {
   int32_t actor = 0;
   bool inactive = false;
-  MSGPACK_DEFINE_ARRAY(actor, inactive);
+  BV_WIRE_FIELDS(actor, inactive);
 };
 struct MasterSwitched {
   int32_t actor = 0;
-  MSGPACK_DEFINE_ARRAY(actor);
+  BV_WIRE_FIELDS(actor);
 };
 struct NickChanged {
   int32_t actor = 0;
   std::string nick;
-  MSGPACK_DEFINE_ARRAY(actor, nick);
+  BV_WIRE_FIELDS(actor, nick);
 };
 struct PropsChanged {
   int32_t sender = 0;
   int32_t actor = 0;
   Properties props;
-  MSGPACK_DEFINE_ARRAY(sender, actor, props);
+  BV_WIRE_FIELDS(sender, actor, props);
 };
 struct Spawned {
   int32_t owner = 0;
@@ -228,42 +244,42 @@ struct Spawned {
   std::string resource;
   Vec3 position;
   float rotation = 0;
-  MSGPACK_DEFINE_ARRAY(owner, viewId, resource, position, rotation);
+  BV_WIRE_FIELDS(owner, viewId, resource, position, rotation);
 };
 struct Despawned {
   int32_t sender = 0;
   uint32_t viewId = 0;
-  MSGPACK_DEFINE_ARRAY(sender, viewId);
+  BV_WIRE_FIELDS(sender, viewId);
 };
 struct PlayerDespawned {
   int32_t sender = 0;
   int32_t actor = 0;
-  MSGPACK_DEFINE_ARRAY(sender, actor);
+  BV_WIRE_FIELDS(sender, actor);
 };
 struct Called {
   int32_t sender = 0;
   uint32_t viewId = 0;
   uint32_t method = 0;
   std::vector<NetValue> args;
-  MSGPACK_DEFINE_ARRAY(sender, viewId, method, args);
+  BV_WIRE_FIELDS(sender, viewId, method, args);
 };
 struct Streamed {
   int32_t sender = 0;
   uint32_t viewId = 0;
   std::vector<NetValue> values;
-  MSGPACK_DEFINE_ARRAY(sender, viewId, values);
+  BV_WIRE_FIELDS(sender, viewId, values);
 };
 struct SceneChanged {
   std::string name;
-  MSGPACK_DEFINE_ARRAY(name);
+  BV_WIRE_FIELDS(name);
 };
 struct Stats {
   int32_t users = 0;
   int32_t rooms = 0;
   uint64_t messagesIn = 0, messagesOut = 0, bytesIn = 0, bytesOut = 0, datagramsIn = 0, datagramsOut = 0;
   uint64_t busyMicros = 0, uptimeMicros = 0;
-  MSGPACK_DEFINE_ARRAY(users, rooms, messagesIn, messagesOut, bytesIn, bytesOut, datagramsIn, datagramsOut,
-                       busyMicros, uptimeMicros);
+  BV_WIRE_FIELDS(users, rooms, messagesIn, messagesOut, bytesIn, bytesOut, datagramsIn, datagramsOut,
+                 busyMicros, uptimeMicros);
 };
 
 // The table of message kinds: a kind on the wire is the index of its type here. Append only.
@@ -276,18 +292,15 @@ using Message = std::variant<Hello, JoinLobby, EnterRoom, LeaveRoom, SetNick, Se
 // Collects the messages of one flush into one payload.
 class Writer {
  public:
-  Writer() : packer_(buffer_) {}
   template <class M>
   void Add(const M& m) {
-    packer_.pack(static_cast<uint32_t>(KindOf<M>()));
-    packer_.pack(m);
-    ++count_;
+    AddKind(KindOf<M>(), &m);
   }
   void Add(const Message& m) {
     std::visit([this](const auto& x) { Add(x); }, m);
   }
   void Append(const Writer& o) {
-    buffer_.write(o.data(), o.size());
+    buffer_.append(o.buffer_);
     count_ += o.count();
   }
   const char* data() const { return buffer_.data(); }
@@ -309,8 +322,10 @@ class Writer {
   }
 
  private:
-  msgpack::sbuffer buffer_;
-  msgpack::packer<msgpack::sbuffer> packer_;
+  // `m` is the alternative `kind` of Message.
+  void AddKind(size_t kind, const void* m);
+
+  std::string buffer_;
   size_t count_ = 0;
 };
 

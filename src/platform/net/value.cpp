@@ -1,5 +1,7 @@
 #include "platform/net/value.h"
 
+#include "platform/net/wire_msgpack.h"
+
 #include <cstring>
 #include <sstream>
 

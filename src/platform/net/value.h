@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <msgpack.hpp>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,65 +43,7 @@ constexpr size_t kMaxStringValue = 1024;
 
 }  // namespace bv
 
-namespace msgpack {
-MSGPACK_API_VERSION_NAMESPACE(MSGPACK_DEFAULT_API_NS) {
-  namespace adaptor {
-
-  template <>
-  struct convert<bv::NetValue> {
-    const msgpack::object& operator()(const msgpack::object& o, bv::NetValue& v) const;
-  };
-  template <>
-  struct pack<bv::NetValue> {
-    template <class Stream>
-    msgpack::packer<Stream>& operator()(msgpack::packer<Stream>& p, const bv::NetValue& v) const;
-  };
-  template <>
-  struct convert<bv::Vec3> {
-    const msgpack::object& operator()(const msgpack::object& o, bv::Vec3& v) const;
-  };
-  template <>
-  struct pack<bv::Vec3> {
-    template <class Stream>
-    msgpack::packer<Stream>& operator()(msgpack::packer<Stream>& p, const bv::Vec3& v) const {
-      return p.pack(bv::NetValue(v));
-    }
-  };
-
-  }  // namespace adaptor
-}  // MSGPACK_API_VERSION_NAMESPACE
-}  // namespace msgpack
-
 namespace bv::net {
 // Ext payloads, little-endian.
 std::string ExtPayload(const NetValue& v, int8_t* type);
 }  // namespace bv::net
-
-namespace msgpack {
-MSGPACK_API_VERSION_NAMESPACE(MSGPACK_DEFAULT_API_NS) {
-  namespace adaptor {
-  template <class Stream>
-  msgpack::packer<Stream>& pack<bv::NetValue>::operator()(msgpack::packer<Stream>& p,
-                                                          const bv::NetValue& v) const {
-    switch (v.index()) {
-      case 0:
-        return p.pack_nil();
-      case 1:
-        return p.pack(std::get<bool>(v));
-      case 2:
-        return p.pack(std::get<int32_t>(v));
-      case 3:
-        return p.pack_float(std::get<float>(v));
-      case 4:
-        return p.pack(std::get<std::string>(v));
-      default: {
-        int8_t type = 0;
-        std::string payload = bv::net::ExtPayload(v, &type);
-        p.pack_ext(payload.size(), type);
-        return p.pack_ext_body(payload.data(), payload.size());
-      }
-    }
-  }
-  }  // namespace adaptor
-}  // MSGPACK_API_VERSION_NAMESPACE
-}  // namespace msgpack

@@ -1,4 +1,4 @@
-#include "platform/core/builtin.h"
+#include "platform/physics/builtin.h"
 
 #include "platform/core/dump.h"
 #include "platform/physics/physics.h"
