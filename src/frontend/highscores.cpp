@@ -110,9 +110,11 @@ Routine Highscores::UploadNewHighscore(std::string username, int score) {
 }
 
 Routine Highscores::DownloadHighscoresFromDatabase() {
+  const unsigned mine = ++downloadsStarted_;
   HttpRequestPtr request = Services::Of(engine()).http().Get(DownloadUrl());
   HttpRequest* pending = request.get();
   co_await WaitUntil{[pending] { return pending->done(); }};
+  if (mine != downloadsStarted_) co_return;  // a later download is on its way
   const HttpResult& r = pending->result();
   if (!r.ok) {
     LogInfo("Error Downloading: " + r.error);

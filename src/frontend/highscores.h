@@ -48,6 +48,9 @@ class Highscores : public Behaviour {
  private:
   Routine UploadNewHighscore(std::string username, int score);
   Routine DownloadHighscoresFromDatabase();
+
+  // Downloads may finish out of order; only the newest one started is shown.
+  unsigned downloadsStarted_ = 0;
 };
 
 class DisplayHighscores : public Behaviour {

@@ -162,5 +162,35 @@ TEST_F(PanelTest, ABadLineLeavesTheTextsAsTheyWere) {
   serve.join();
 }
 
+// Two downloads in flight: the older reply arrives last and must not replace the newer list.
+TEST_F(PanelTest, AnOlderDownloadArrivingLastIsNotShown) {
+  httplib::Server slow;
+  std::atomic<int> replies{0};
+  std::atomic<bool> release{false};
+  slow.Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    if (replies++ == 0) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      res.set_content("old|1|1|x\n", "text/plain");
+    } else {
+      res.set_content("new|2|1|x\n", "text/plain");
+    }
+  });
+  int port = slow.bind_to_any_port("127.0.0.1");
+  std::thread serve([&] { slow.listen_after_bind(); });
+  ServiceSettings s = Services::Of(*engine).settings();
+  s.web.leaderboardBase = "http://127.0.0.1:" + std::to_string(port) + "/lb/";
+  Services::Of(*engine).SetSettings(s);
+
+  highscores->DownloadHighscores();
+  ASSERT_TRUE(FramesUntil([&] { return replies == 1; }));
+  highscores->DownloadHighscores();
+  ASSERT_TRUE(FramesUntil([&] { return Texts()[0] == "1. new - 2"; }));
+  release = true;
+  EXPECT_TRUE(FramesUntil([&] { return Idle(); }));
+  EXPECT_EQ(Texts()[0], "1. new - 2");
+  slow.stop();
+  serve.join();
+}
+
 }  // namespace
 }  // namespace bv::test
