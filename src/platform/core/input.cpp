@@ -2,7 +2,34 @@
 
 namespace bv {
 
+void Input::EndFrame() {
+  ++frame_;
+  std::vector<Pending> waiting;
+  waiting.swap(pending_);
+  for (auto& p : waiting)
+    if (p.pointer)
+      SetPointer(p.position, p.down);
+    else
+      Set(*p.map, p.name, p.down);
+}
+
+bool Input::Waits(const Map& m, std::string_view name, bool down) const {
+  for (auto& p : pending_)
+    if (p.map == &m && p.name == name) return true;  // keeps the order of one name's events
+  auto it = m.find(name);
+  // A second press inside one frame.
+  return it != m.end() && down && !it->second.held && it->second.downFrame == frame_;
+}
+
 void Input::Set(Map& m, std::string_view name, bool down) {
+  if (Waits(m, name, down)) {
+    pending_.push_back({&m, std::string(name), down, false, {}});
+    return;
+  }
+  Apply(m, name, down);
+}
+
+void Input::Apply(Map& m, std::string_view name, bool down) {
   auto it = m.find(name);
   if (it == m.end()) it = m.emplace(std::string(name), State{}).first;
   State& s = it->second;
@@ -57,8 +84,12 @@ float Input::GetAxis(std::string_view name) const {
 }
 
 void Input::SetPointer(Vec2 screen, bool down) {
+  if (Waits(keys_, "Pointer", down)) {
+    pending_.push_back({&keys_, "Pointer", down, true, screen});
+    return;
+  }
   pointer_ = screen;
-  Set(keys_, "Pointer", down);
+  Apply(keys_, "Pointer", down);
 }
 
 void Input::SetTyped(std::string text) {

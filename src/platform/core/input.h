@@ -1,5 +1,8 @@
 // The input state game code reads: named virtual buttons and axes, keyboard keys and the pointer.
 // Backends (the window, the on-screen controls, the headless script) set it; edges are per frame.
+// Presses are queued between frames: a down and up inside one frame still reads as went down (and
+// went up) in that frame, and a second press of the same name in one frame waits for the next, so
+// every press is seen once.
 //
 // A modal element on top of the screen (a full-screen advertisement) captures input: while it is
 // up game code reads nothing, and whatever was held or pressed meanwhile stays swallowed until it
@@ -11,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/math.h"
 
@@ -20,7 +24,7 @@ class Input {
  public:
   // Called by the engine at the end of each frame: what backends set from now on belongs to the
   // next frame.
-  void EndFrame() { ++frame_; }
+  void EndFrame();
 
   // ---- written by backends ----
   void SetButton(std::string_view name, bool down) { Set(buttons_, name, down); }
@@ -66,6 +70,16 @@ class Input {
     bool swallowed = false;  // until its next press
   };
   using Map = std::map<std::string, State, std::less<>>;
+  // An event that belongs to a later frame than the one being set.
+  struct Pending {
+    Map* map;
+    std::string name;
+    bool down;
+    bool pointer;
+    Vec2 position;
+  };
+  bool Waits(const Map& m, std::string_view name, bool down) const;
+  void Apply(Map& m, std::string_view name, bool down);
   void Set(Map& m, std::string_view name, bool down);
   void Swallow(Map& m, std::string_view name);
   const State* Find(const Map& m, std::string_view n, bool raw) const;
@@ -75,6 +89,7 @@ class Input {
 
   uint64_t frame_ = 0;
   Map buttons_, keys_;
+  std::vector<Pending> pending_;
   std::map<std::string, float, std::less<>> axes_;
   Vec2 pointer_{};
   std::string typed_;

@@ -1,7 +1,9 @@
 // The named input layer: virtual buttons ("F1".."F100", "Charge", "Blink", "Jump") and the axis
 // "Horizontal" are fed by the on-screen controls, desktop keys and a game controller. Each frame the
 // router merges them and writes changes into Input, so went-down / held / went-up come out as for
-// any other button; names set directly (the headless script) are left alone.
+// any other button; names set directly (the headless script) are left alone. A press that came and
+// went between two frames (a tap shorter than a frame) still holds its name for one frame, and a
+// press right after such a tap goes down again, so no press is lost.
 #pragma once
 
 #include <map>
@@ -12,6 +14,9 @@
 #include "platform/core/engine.h"
 
 namespace bv {
+
+// What the player touched last: the on-screen controls show for touch and hide for the others.
+enum class InputDevice { None, Touch, Keyboard, Gamepad };
 
 struct KeyBinding {
   std::string key;      // key name as Input knows it ("A", "Left", "1")
@@ -28,10 +33,13 @@ struct InputLayer {
 
   // On-screen controls: how many controls hold each name, and axis contributions.
   std::map<std::string, int, std::less<>> virtualHeld;
+  // Names pressed since the router last ran (on-screen and pad presses that may be gone already).
+  std::set<std::string, std::less<>> pressedSinceLastFrame;
   std::map<std::string, float, std::less<>> virtualAxes;
   // The game controller, written by the window backend.
   std::set<std::string, std::less<>> padHeld;
   std::map<std::string, float, std::less<>> padAxes;
+  InputDevice lastDevice = InputDevice::None;
 
   static std::vector<KeyBinding> DefaultKeys();
   static InputLayer& Of(Engine& e) { return e.Statics<InputLayer>(); }
@@ -48,6 +56,7 @@ class InputRouter : public EngineSystem {
   Engine& engine_;
   std::map<std::string, bool, std::less<>> lastButtons_;
   std::map<std::string, float, std::less<>> lastAxes_;
+  std::set<std::string, std::less<>> tapped_;  // held last frame only for a tap
 };
 
 }  // namespace bv

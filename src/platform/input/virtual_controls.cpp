@@ -12,7 +12,9 @@ void VirtualButton::Describe(Fields<VirtualButton>& f) {
 }
 
 void VirtualButton::Hold(bool on) {
-  auto& held = InputLayer::Of(engine()).virtualHeld[buttonName];
+  InputLayer& layer = InputLayer::Of(engine());
+  if (on) layer.pressedSinceLastFrame.insert(buttonName);
+  auto& held = layer.virtualHeld[buttonName];
   held = std::max(0, held + (on ? 1 : -1));
   if (auto* g = GetComponent<Graphic>()) g->tint = held > 0 ? pressedTint : Color{1, 1, 1, 1};
 }

@@ -14,7 +14,10 @@
 
 namespace bv {
 
-SdlWindow::SdlWindow(Engine& engine) : engine_(engine) {}
+SdlWindow::SdlWindow(Engine& engine)
+    : engine_(engine), focusKeys_(std::make_unique<FocusKeys>([this](const std::string& key, bool down) {
+        engine_.input().SetKey(key, down);
+      })) {}
 
 SdlWindow::~SdlWindow() {
   if (pad_) SDL_GameControllerClose(pad_);
@@ -93,6 +96,10 @@ std::string PadButtonName(int b) {
       return "Blink";
     case SDL_CONTROLLER_BUTTON_Y:
       return "Charge";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return "PagePrev";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return "PageNext";
     default:
       return {};
   }
@@ -112,6 +119,14 @@ bool SdlWindow::PumpEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusKeys_->FocusLost();
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+          focusKeys_->FocusGained([](const std::string& key) {
+            SDL_Scancode sc = SDL_GetScancodeFromKey(SDL_GetKeyFromName(key.c_str()));
+            int n = 0;
+            const Uint8* state = SDL_GetKeyboardState(&n);
+            return sc != SDL_SCANCODE_UNKNOWN && sc < n && state[sc] != 0;
+          });
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -124,7 +139,11 @@ bool SdlWindow::PumpEvents() {
         if (down && k == SDLK_F12) screenshotPending_ = true;
         if (down && (k == SDLK_F11 || (k == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT))))
           Screen::SetFullScreen(!Screen::fullScreen());
-        in.SetKey(SDL_GetKeyName(k), down);
+        layer.lastDevice = InputDevice::Keyboard;
+        if (down)
+          focusKeys_->KeyDown(SDL_GetKeyName(k));
+        else
+          focusKeys_->KeyUp(SDL_GetKeyName(k));
         break;
       }
       case SDL_TEXTINPUT:
@@ -146,6 +165,7 @@ bool SdlWindow::PumpEvents() {
         Vec2 p{ev.tfinger.x * pw, (1 - ev.tfinger.y) * ph};
         Touches::Of(engine_).Set(engine_, static_cast<int64_t>(ev.tfinger.fingerId), p,
                                  ev.type != SDL_FINGERUP);
+        layer.lastDevice = InputDevice::Touch;
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
@@ -163,12 +183,9 @@ bool SdlWindow::PumpEvents() {
       case SDL_CONTROLLERBUTTONUP: {
         bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
         int b = ev.cbutton.button;
+        layer.lastDevice = InputDevice::Gamepad;
         std::string name = PadButtonName(b);
-        if (b == SDL_CONTROLLER_BUTTON_X || b == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ||
-            b == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) {
-          int slot = b == SDL_CONTROLLER_BUTTON_X ? 1 : b == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? 2 : 3;
-          name = "F" + std::to_string(10 * (layer.skillPage - 1) + slot);
-        }
+        if (b == SDL_CONTROLLER_BUTTON_X) name = "F" + std::to_string(10 * (layer.skillPage - 1) + 1);
         if (b == SDL_CONTROLLER_BUTTON_START) in.SetKey("Escape", down);
         if (b == SDL_CONTROLLER_BUTTON_DPAD_LEFT || b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) {
           float v = b == SDL_CONTROLLER_BUTTON_DPAD_LEFT ? -1.0f : 1.0f;
@@ -179,10 +196,12 @@ bool SdlWindow::PumpEvents() {
           layer.padAxes["Vertical"] = down ? v : 0.0f;
         }
         if (!name.empty()) {
-          if (down)
+          if (down) {
             layer.padHeld.insert(name);
-          else
+            layer.pressedSinceLastFrame.insert(name);
+          } else {
             layer.padHeld.erase(name);
+          }
         }
         break;
       }
@@ -190,16 +209,32 @@ bool SdlWindow::PumpEvents() {
         if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
           float v = ev.caxis.value / 32767.0f;
           layer.padAxes["Horizontal"] = std::fabs(v) < 0.25f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+          if (std::fabs(v) >= 0.25f) layer.lastDevice = InputDevice::Gamepad;
         } else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
           // The stick reports down as positive; "Vertical" is up.
           float v = -ev.caxis.value / 32767.0f;
           layer.padAxes["Vertical"] = std::fabs(v) < 0.25f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+        }
+        // The triggers fire skill slots 2 and 3 of the shown page.
+        if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
+            ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+          int slot = ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 2 : 3;
+          std::string name = "F" + std::to_string(10 * (layer.skillPage - 1) + slot);
+          bool down = ev.caxis.value > 16000;
+          if (down && !layer.padHeld.count(name)) {
+            layer.padHeld.insert(name);
+            layer.pressedSinceLastFrame.insert(name);
+            layer.lastDevice = InputDevice::Gamepad;
+          } else if (!down && ev.caxis.value < 8000) {
+            layer.padHeld.erase(name);
+          }
         }
         break;
       default:
         break;
     }
   }
+  focusKeys_->EndBatch();
   return alive;
 }
 

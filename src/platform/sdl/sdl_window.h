@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/input/focus_keys.h"
 #include "platform/render/canvas.h"
 
 struct SDL_Window;
@@ -59,6 +60,7 @@ class SdlWindow {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   _SDL_GameController* pad_ = nullptr;
+  std::unique_ptr<FocusKeys> focusKeys_;
   int texW_ = 0, texH_ = 0;
   bool fullScreen_ = false;
   bool surfaceOnly_ = false;  // no renderer: frames are written to the window surface
