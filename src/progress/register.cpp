@@ -2,12 +2,35 @@
 
 #include "platform/core/engine.h"
 #include "progress/game_control.h"
+#include "progress/match_buttons.h"
+#include "progress/onscreen_controls.h"
+#include "progress/pickups.h"
+#include "progress/settings_panels.h"
+#include "progress/skill_bar.h"
 
 namespace bv {
 
 void RegisterProgress(Engine& engine) {
   Registry& r = engine.registry();
   r.Register<GameControl>();
+  r.Register<jikadiamengenai>();
+  r.Register<pointtoadd>();
+  r.Register<apaapaanini>();
+  r.Register<disablethisobj>();
+  r.Register<SkillPickupLook>();
+  r.Register<cekdiawal>();
+  r.Register<munculTdk>();
+  r.Register<apakahbisa>();
+  r.Register<SkillButtonLook>();
+  r.Register<showdontshowsettings>();
+  r.Register<showdontshow>();
+  r.Register<buttontiga>();
+  r.Register<Cursornotifi>();
+  r.Register<btncharge>();
+  r.Register<kenainiakanback>();
+  r.Register<OnScreenControls>();
+  r.Register<KeyHints>();
+  r.Register<ControlsModeSwitch>();
 }
 
 }  // namespace bv

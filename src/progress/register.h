@@ -1,4 +1,4 @@
-// Registers the progress record's behaviour.
+// Registers the progress folder's behaviours: the record, pick-ups, skill bar and settings panels.
 #pragma once
 
 namespace bv {

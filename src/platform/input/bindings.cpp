@@ -51,6 +51,7 @@ void InputRouter::BeginFrame() {
   pressed.insert(layer.pressedSinceLastFrame.begin(), layer.pressedSinceLastFrame.end());
   layer.pressedSinceLastFrame.clear();
   for (auto& [name, v] : layer.virtualAxes) axes[name] += v;
+  for (auto& [name, v] : layer.buttonAxes) axes[name] += v;
   for (auto& [name, v] : layer.padAxes) axes[name] += v;
   for (auto& name : pressed) buttons.emplace(name, false);
 

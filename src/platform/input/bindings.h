@@ -36,6 +36,7 @@ struct InputLayer {
   // Names pressed since the router last ran (on-screen and pad presses that may be gone already).
   std::set<std::string, std::less<>> pressedSinceLastFrame;
   std::map<std::string, float, std::less<>> virtualAxes;
+  std::map<std::string, float, std::less<>> buttonAxes;  // held on-screen movement buttons
   // The game controller, written by the window backend.
   std::set<std::string, std::less<>> padHeld;
   std::map<std::string, float, std::less<>> padAxes;

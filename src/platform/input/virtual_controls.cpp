@@ -8,15 +8,24 @@
 namespace bv {
 
 void VirtualButton::Describe(Fields<VirtualButton>& f) {
-  f.Field("buttonName", &VirtualButton::buttonName).Field("pressedTint", &VirtualButton::pressedTint);
+  f.Field("buttonName", &VirtualButton::buttonName)
+      .Field("axis", &VirtualButton::axis)
+      .Field("axisValue", &VirtualButton::axisValue)
+      .Field("pressedTint", &VirtualButton::pressedTint);
 }
 
 void VirtualButton::Hold(bool on) {
   InputLayer& layer = InputLayer::Of(engine());
-  if (on) layer.pressedSinceLastFrame.insert(buttonName);
-  auto& held = layer.virtualHeld[buttonName];
-  held = std::max(0, held + (on ? 1 : -1));
-  if (auto* g = GetComponent<Graphic>()) g->tint = held > 0 ? pressedTint : Color{1, 1, 1, 1};
+  if (!axis.empty() && (on ? pointers_ == 1 : pointers_ == 0))
+    layer.buttonAxes[axis] += on ? axisValue : -axisValue;
+  bool lit = pointers_ > 0;
+  if (!buttonName.empty()) {
+    if (on) layer.pressedSinceLastFrame.insert(buttonName);
+    auto& held = layer.virtualHeld[buttonName];
+    held = std::max(0, held + (on ? 1 : -1));
+    lit = held > 0;
+  }
+  if (auto* g = GetComponent<Graphic>()) g->tint = lit ? pressedTint : Color{1, 1, 1, 1};
 }
 
 void VirtualButton::OnPointerDown(Vec2) {

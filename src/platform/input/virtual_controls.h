@@ -11,7 +11,10 @@ namespace bv {
 class VirtualButton : public Behaviour, public PointerHandler {
   BV_BEHAVIOUR(VirtualButton)
  public:
-  std::string buttonName = "Jump";
+  std::string buttonName = "Jump";  // empty: no button
+  // A movement button: while held it pushes this axis by axisValue.
+  std::string axis;
+  float axisValue = 0;
   Color pressedTint{0.75f, 0.75f, 0.75f, 1};
   static void Describe(Fields<VirtualButton>& f);
 
