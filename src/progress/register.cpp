@@ -5,6 +5,7 @@
 #include "progress/match_buttons.h"
 #include "progress/onscreen_controls.h"
 #include "progress/pickups.h"
+#include "progress/screen_panel.h"
 #include "progress/settings_panels.h"
 #include "progress/skill_bar.h"
 
@@ -31,6 +32,7 @@ void RegisterProgress(Engine& engine) {
   r.Register<OnScreenControls>();
   r.Register<KeyHints>();
   r.Register<ControlsModeSwitch>();
+  r.Register<ScreenPanel>();
 }
 
 }  // namespace bv
