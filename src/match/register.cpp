@@ -1,12 +1,15 @@
 #include "match/register.h"
 
+#include "audio/audio_manager.h"
 #include "match/game_manager.h"
 #include "match/match_events.h"
 #include "match/menu_manager.h"
+#include "match/skill_views.h"
 #include "match/supply.h"
 #include "match/supply_manager.h"
 #include "match/ui_manager.h"
 #include "platform/core/engine.h"
+#include "progress/progress_sounds.h"
 
 namespace bv {
 
@@ -18,7 +21,14 @@ void RegisterMatch(Engine& engine) {
   r.Register<SupplyManager>();
   r.Register<MenuManager>();
   r.Register<UIManager>();
+  r.Register<SkillPickupLook>();
+  r.Register<SkillButtonLook>();
+  r.Register<KeyHints>();
   InstallMatchEvents(engine);
+  // The progress behaviours play their sounds through the sound table.
+  ProgressSounds::Install(engine, [](std::string_view name) {
+    if (auto* audio = AudioManager::instance()) audio->PlaySound(name);
+  });
 }
 
 }  // namespace bv

@@ -1,14 +1,9 @@
 #include "progress/onscreen_controls.h"
 
 #include "platform/input/bindings.h"
-#include "player/player_controller.h"
-#include "progress/game_control.h"
 
 namespace bv {
 namespace {
-constexpr const char* kChargeHintDone = "hintChargeDone";
-constexpr const char* kBlinkHintDone = "hintBlinkDone";
-
 void Show(const Ref<GameObject>& o, bool on) {
   if (o && o->activeSelf() != on) o->SetActive(on);
 }
@@ -57,36 +52,6 @@ void OnScreenControls::Apply() {
   }
   for (auto& o : touchOnly) Show(o, shown_);
   for (auto& o : keyHints) Show(o, !shown_);
-}
-
-void KeyHints::Describe(Fields<KeyHints>& f) {
-  f.Field("chargeHint", &KeyHints::chargeHint)
-      .Field("blinkHint", &KeyHints::blinkHint)
-      .Field("controls", &KeyHints::controls);
-}
-
-void KeyHints::Start() {
-  Show(chargeHint, false);
-  Show(blinkHint, false);
-}
-
-void KeyHints::Update() {
-  Prefs& prefs = engine().prefs();
-  GameObject* go = PlayerController::LocalPlayerInstance();
-  PlayerController* pc = go ? go->GetComponent<PlayerController>() : nullptr;
-  bool keyboard = !(controls && controls->touchShown());
-  bool chargeDone = prefs.GetInt(kChargeHintDone) != 0;
-  bool blinkDone = prefs.GetInt(kBlinkHintDone) != 0;
-  if (pc && !chargeDone && pc->chargebtnbool) prefs.SetInt(kChargeHintDone, chargeDone = true);
-  if (pc && !blinkDone && !pc->canBlink) prefs.SetInt(kBlinkHintDone, blinkDone = true);
-  GameControl* record = GameControl::control();
-  bool empty = record && record->btncharge;
-  if (pc && engine().input().GetButtonDown("Jump")) jumped_ = true;
-  bool airborne = jumped_ && pc && !pc->m_IsGrounded;
-  Show(chargeHint, keyboard && pc && !chargeDone && empty);
-  // Once shown, the blink hint stays until the first blink.
-  bool blinkNow = keyboard && pc && !blinkDone && (airborne || (blinkHint && blinkHint->activeSelf()));
-  Show(blinkHint, blinkNow);
 }
 
 void ControlsModeSwitch::Describe(Fields<ControlsModeSwitch>& f) {

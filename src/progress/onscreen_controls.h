@@ -1,8 +1,7 @@
 // The on-screen controls on a desktop: a preference "automatic" / "shown" / "hidden" decides
 // whether the joystick and the jump, charge and blink buttons are drawn. Automatic shows them once
 // a touch is seen and hides them when the keyboard or a game controller is used; the skill bar
-// stays either way, as a strip along the bottom edge. Key hints tell a keyboard player about charge
-// and blink the first time they matter.
+// stays either way, as a strip along the bottom edge.
 #pragma once
 
 #include <string>
@@ -37,22 +36,6 @@ class OnScreenControls : public Behaviour {
  private:
   void Apply();
   bool shown_ = false;
-};
-
-// First-time hints for the keyboard: "C to charge" while the magazine is empty, until the first
-// charge; "B to blink" on the first jump, until the first blink. Each is shown once for good.
-class KeyHints : public Behaviour {
-  BV_BEHAVIOUR(KeyHints)
- public:
-  Ref<GameObject> chargeHint;
-  Ref<GameObject> blinkHint;
-  Ref<OnScreenControls> controls;  // no hints while the touch controls show
-  static void Describe(Fields<KeyHints>& f);
-  void Start() override;
-  void Update() override;
-
- private:
-  bool jumped_ = false;
 };
 
 // A three-way switch of the settings screen for the preference, with a marker per choice.

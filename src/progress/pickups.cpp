@@ -2,17 +2,14 @@
 
 #include <charconv>
 
-#include "audio/audio_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/controls.h"
 #include "progress/game_control.h"
-#include "progress/skill_look.h"
+#include "progress/progress_sounds.h"
 
 namespace bv {
 namespace {
-void Play(std::string_view name) {
-  if (auto* audio = AudioManager::instance()) audio->PlaySound(name);
-}
+void Play(std::string_view name) { PlayProgressSound(Engine::Current(), name); }
 bool IsLocalFighter(Collider2D& other) { return other.gameObject().CompareTag("LocalPlayer"); }
 }  // namespace
 
@@ -86,22 +83,6 @@ void apaapaanini::Start() {
   auto pickups = Pickups();
   for (int j = 1; j <= 10; ++j)
     if (record->Skill(10 * (level - 1) + j) && pickups[j - 1]) pickups[j - 1]->SetActive(false);
-}
-
-void SkillPickupLook::Describe(Fields<SkillPickupLook>& f) {
-  f.Field("badge", &SkillPickupLook::badge).Field("number", &SkillPickupLook::number);
-}
-
-void SkillPickupLook::Start() {
-  auto* pickup = GetComponent<jikadiamengenai>();
-  int n = pickup ? SkillOfFlagName(pickup->buttonapaini) : 0;
-  SkillLook look = SkillLookOf(n);
-  if (badge) {
-    badge->color = look.color;
-    badge->sprite.glyph = look.icon;
-    badge->sprite.glyphColor = look.dark;
-  }
-  if (number) number->text = n > 0 ? std::to_string(n) : "?";
 }
 
 void disablethisobj::Describe(Fields<disablethisobj>& f) {

@@ -13,8 +13,6 @@ namespace bv {
 
 class Button;
 class Collider2D;
-class Image;
-class Text;
 
 // Flag name "b1" .. "b100" to its skill number, or 0 for any other text.
 int SkillOfFlagName(std::string_view flag);
@@ -52,16 +50,6 @@ class apaapaanini : public Behaviour {
   void Start() override;
 
   std::array<GameObject*, 10> Pickups() const;
-};
-
-// Our own: a skill pick-up shows its skill's number, colour family and icon.
-class SkillPickupLook : public Behaviour {
-  BV_BEHAVIOUR(SkillPickupLook)
- public:
-  Ref<Image> badge;
-  Ref<Text> number;
-  static void Describe(Fields<SkillPickupLook>& f);
-  void Start() override;
 };
 
 // Hides apala when its object is another player's fighter; bound in data.

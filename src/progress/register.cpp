@@ -18,11 +18,9 @@ void RegisterProgress(Engine& engine) {
   r.Register<pointtoadd>();
   r.Register<apaapaanini>();
   r.Register<disablethisobj>();
-  r.Register<SkillPickupLook>();
   r.Register<cekdiawal>();
   r.Register<munculTdk>();
   r.Register<apakahbisa>();
-  r.Register<SkillButtonLook>();
   r.Register<showdontshowsettings>();
   r.Register<showdontshow>();
   r.Register<buttontiga>();
@@ -30,7 +28,6 @@ void RegisterProgress(Engine& engine) {
   r.Register<btncharge>();
   r.Register<kenainiakanback>();
   r.Register<OnScreenControls>();
-  r.Register<KeyHints>();
   r.Register<ControlsModeSwitch>();
   r.Register<ScreenPanel>();
 }

@@ -1,16 +1,14 @@
 #include "progress/settings_panels.h"
 
-#include "audio/audio_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/services/services.h"
 #include "platform/ui/controls.h"
 #include "progress/game_control.h"
+#include "progress/progress_sounds.h"
 
 namespace bv {
 namespace {
-void Play(std::string_view name) {
-  if (auto* audio = AudioManager::instance()) audio->PlaySound(name);
-}
+void Play(std::string_view name) { PlayProgressSound(Engine::Current(), name); }
 void Show(const Ref<GameObject>& o, bool on) {
   if (o) o->SetActive(on);
 }

@@ -3,17 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_manager.h"
 #include "platform/input/bindings.h"
 #include "platform/ui/controls.h"
 #include "progress/game_control.h"
-#include "progress/skill_look.h"
+#include "progress/progress_sounds.h"
 
 namespace bv {
 namespace {
-void Play(std::string_view name) {
-  if (auto* audio = AudioManager::instance()) audio->PlaySound(name);
-}
+void Play(std::string_view name) { PlayProgressSound(Engine::Current(), name); }
 // Field names "<prefix>1" .. "<prefix>n".
 std::vector<std::string> Names(const char* prefix, int n) {
   std::vector<std::string> a;
@@ -200,26 +197,6 @@ void apakahbisa::Start() {
   GameControl* record = GameControl::control();
   int level = record ? record->playerLevel : 0;
   if (panelyo) panelyo->SetActive(level < dialevelbrapa);
-}
-
-void SkillButtonLook::Describe(Fields<SkillButtonLook>& f) {
-  f.Field("skill", &SkillButtonLook::skill).Field("lockIcon", &SkillButtonLook::lockIcon);
-}
-
-void SkillButtonLook::Start() {
-  SkillLook look = SkillLookOf(skill);
-  if (auto* img = GetComponent<Image>()) {
-    img->sprite.glyph = look.icon;
-    img->sprite.glyphColor = look.dark;
-    img->outlineColor = look.color;
-  }
-  LateUpdate();
-}
-
-void SkillButtonLook::LateUpdate() {
-  GameControl* record = GameControl::control();
-  bool unlocked = record && skill >= 1 && skill <= 100 && record->Skill(skill);
-  if (lockIcon && lockIcon->activeSelf() == unlocked) lockIcon->SetActive(!unlocked);
 }
 
 }  // namespace bv

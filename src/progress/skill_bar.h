@@ -85,16 +85,4 @@ class apakahbisa : public Behaviour {
   void Start() override;
 };
 
-// Our own look of a skill button: the skill's icon in its family's colour, and a lock that shows
-// while the skill is locked.
-class SkillButtonLook : public Behaviour {
-  BV_BEHAVIOUR(SkillButtonLook)
- public:
-  int skill = 1;
-  Ref<GameObject> lockIcon;
-  static void Describe(Fields<SkillButtonLook>& f);
-  void Start() override;
-  void LateUpdate() override;
-};
-
 }  // namespace bv

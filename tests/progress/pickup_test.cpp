@@ -1,4 +1,5 @@
 // Skill and point pick-ups in Level1: unlock, light, save, and hidden on the next entry.
+#include "match/skill_views.h"
 #include "progress/pickups.h"
 #include "unlock_fixture.h"
 

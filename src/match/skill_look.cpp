@@ -1,4 +1,4 @@
-#include "progress/skill_look.h"
+#include "match/skill_look.h"
 
 #include "combat/skill_table.h"
 
