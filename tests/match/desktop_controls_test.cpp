@@ -4,6 +4,7 @@
 #include "match/quick_start.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/rect_transform.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
@@ -82,6 +83,19 @@ TEST_F(DesktopControlsTest, ChargeHintShowsWhenTheMagazineRunsDryUntilTheFirstCh
   pc->CurrentBullets = 0;
   Frames(3);
   EXPECT_FALSE(hint->activeSelf()) << "shown once for good";
+}
+
+TEST_F(DesktopControlsTest, TheLeaveButtonOfTheMatchSettingsLeavesTheRoomForTheLevelSelect) {
+  Play();
+  GameObject* controls = engine->Find("HUD/Controls");
+  ASSERT_TRUE(controls);
+  controls->transform().Find("Panels/SettingsButton")->gameObject().GetComponent<Button>()->Press();
+  Frames(1);
+  Transform* leave = controls->transform().Find("Panels/Settings/Leave");
+  ASSERT_TRUE(leave && leave->gameObject().activeInHierarchy());
+  leave->gameObject().GetComponent<Button>()->Press();
+  for (int i = 0; i < 600 && engine->sceneName() != "Levels"; ++i) Frames(1);
+  EXPECT_EQ(engine->sceneName(), "Levels");
 }
 
 }  // namespace
