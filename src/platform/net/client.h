@@ -146,8 +146,9 @@ class NetworkClient : public EngineSystem, public ViewHost {
   const std::string& nickName() const { return nick_; }
   void SetNickName(std::string nick);
   std::string NickName(PlayerRef p) const;
-  // Any player may set any player's properties; a null value removes a key. Applied here at once
-  // and on every client when the server relays it.
+  // A player sets its own properties, the master anyone's, and anyone may credit a kill ("Kills"
+  // one more than it is); the server drops other writes. A null value removes a key. Applied here
+  // at once and on every client when the server relays it.
   bool SetPlayerProperties(PlayerRef p, const net::Properties& props);
   const NetValue* PlayerProperty(PlayerRef p, std::string_view key) const;
 
