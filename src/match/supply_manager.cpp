@@ -18,7 +18,10 @@ void SupplyManager::Describe(Fields<SupplyManager>& f) {
 
 void SupplyManager::Awake() {
   if (NetworkView* v = view())
-    v->RegisterRpc("DropSupply", this, &SupplyManager::DropSupply);
+    v->RegisterRpcFn<std::vector<Vec2>, std::vector<int>>(
+        "DropSupply", this, [this](std::vector<Vec2> positions, std::vector<int> indexes) {
+          if (AcceptDrop(view()->rpcSender(), positions.size())) DropSupply(positions, indexes);
+        });
   else
     engine().log().Write(LogLevel::Error,
                          "SupplyManager on '" + gameObject().Path() + "' has no NetworkView");
@@ -49,6 +52,26 @@ std::vector<int> SupplyManager::GetSupplyRandomIndex(int dropAmount) {
 bool SupplyManager::TakeDueDrop(double now) {
   if (!(now > NextDrop)) return false;
   NextDrop = static_cast<float>(now + DropRate);
+  return true;
+}
+
+// Only the master drops crates, DropAmount at a time and about every DropRate seconds: anyone
+// else's call, or a flood of them, would fill every client with crates.
+bool SupplyManager::AcceptDrop(PlayerRef sender, size_t points) {
+  const char* why = nullptr;
+  double now = engine().time().time;
+  if (sender != net().masterClient())
+    why = "not from the master client";
+  else if (points > static_cast<size_t>(std::max(0, DropAmount)))
+    why = "more crates than a drop holds";
+  else if (lastAccepted_ >= 0 && now - lastAccepted_ < DropRate / 2)
+    why = "too soon after the last drop";
+  if (why) {
+    engine().log().Write(LogLevel::Warning,
+                         "DropSupply from player " + std::to_string(sender.actor) + " dropped: " + why);
+    return false;
+  }
+  lastAccepted_ = now;
   return true;
 }
 

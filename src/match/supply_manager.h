@@ -37,7 +37,9 @@ class SupplyManager : public NetBehaviour {
   int dropsMade() const { return drops_; }
 
  private:
+  bool AcceptDrop(PlayerRef sender, size_t points);
   int drops_ = 0;
+  double lastAccepted_ = -1;
 };
 
 }  // namespace bv
