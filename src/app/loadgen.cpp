@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/json_text.h"
 #include "platform/net/link.h"
 #include "platform/net/protocol.h"
 #include "platform/net/repeat_filter.h"
@@ -379,6 +380,6 @@ int main(int argc, char** argv) {
   int measured = std::max(1, sh.measuredClients.load());
   out["client_up_bytes_per_s"] = static_cast<double>(sh.upBytes) / measured / clientSecs;
   out["client_down_bytes_per_s"] = static_cast<double>(sh.downBytes) / measured / clientSecs;
-  std::printf("%s\n", out.dump().c_str());
+  std::printf("%s\n", bv::JsonText(out).c_str());
   return 0;
 }

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/json_text.h"
 
 namespace bv {
 
 static std::string Shorten(const Json& j) {
-  std::string s = j.dump();
+  std::string s = JsonText(j);
   if (s.size() > 60) s = s.substr(0, 57) + "...";
   return s;
 }
@@ -26,7 +27,9 @@ void LoadContext::Error(std::string_view expected, const Json& found) {
                     Shorten(found));
 }
 
-void LoadContext::ErrorText(std::string_view message) { errors_.push_back(file_ + ": " + std::string(message)); }
+void LoadContext::ErrorText(std::string_view message) {
+  errors_.push_back(file_ + ": " + std::string(message));
+}
 
 void LoadContext::RunDeferred() {
   auto d = std::move(deferred_);
