@@ -105,8 +105,8 @@ const Content::Doc* Content::Get(std::map<std::string, Entry, std::less<>>& m, s
       try {
         json again = json::parse(text);
         (void)again;
-      } catch (const json::parse_error& pe) {
-        why = pe.what();
+      } catch (const json::exception& pe) {
+        why = pe.what();  // also numbers out of range, such as 1e999
       }
       if (error) *error = e.path.string() + ": " + why;
       return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/core/fields.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/json_text.h"
@@ -66,6 +67,7 @@ static bool ReadFloats(const Json& j, float* out, size_t min, size_t max) {
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) return false;
     out[i] = j[i].get<float>();
+    if (!(std::fabs(out[i]) <= kMaxContentNumber)) return false;
   }
   return true;
 }
