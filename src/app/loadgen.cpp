@@ -147,6 +147,7 @@ class Worker {
           sh_.downBytes += t.receivedBytes + kIpUdpHeader * t.receivedDatagrams;
           ++sh_.measuredClients;
         }
+        b.link->Close();  // goodbye, so that a second run does not meet these clients as ghosts
         b.link.reset();
       }
   }

@@ -153,5 +153,17 @@ TEST_F(HostileTest, EachAttackFailsAndPlayersStillPlay) {
   }
 }
 
+TEST_F(HostileTest, APeerThatGoesAwaySaysGoodbyeAndLeavesNoGhost) {
+  StartServer();
+  Client& a = AddClient("ann");
+  ASSERT_TRUE(JoinRoom(a, "Play"));
+  auto p = Attacker("1.0", "Play");
+  int32_t actor = ActorOf(*p);
+  ASSERT_TRUE(PumpUntil([&] { return a.net().FindPlayer(PlayerRef(actor)) != nullptr; }));
+  p.reset();
+  // Far fewer frames than the seconds a silent peer takes to time out.
+  EXPECT_TRUE(PumpUntil([&] { return a.net().FindPlayer(PlayerRef(actor)) == nullptr; }, 120));
+}
+
 }  // namespace
 }  // namespace bv::test
