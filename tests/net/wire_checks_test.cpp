@@ -35,6 +35,8 @@ TEST(WireChecks, NumbersThatCannotReachPhysicsOrDrawingAreRefused) {
       {"relayed stream of infinity", Streamed{1, 65537, {NetValue(-kInf)}}, false},
       {"property NaN", SetProps{1, {{"Speed", NetValue(kNaN)}}}, false},
       {"player reference below zero", Call{65537, 1, 0, {NetValue(PlayerRef(-4))}}, false},
+      {"joined as an actor past 16 bits", RoomJoined{"R", 5, 70000, 1, false, "", {}}, false},
+      {"a player past 16 bits", PlayerEntered{{65536, "x", {}}}, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -164,6 +164,10 @@ class NetworkClient : public EngineSystem, public ViewHost {
   bool LoadLevel(std::string_view scene);
   NetworkView* FindView(uint32_t viewId) const;
 
+  // Handles one payload as if the server had sent it: decoded and checked as the link does, then
+  // delivered (the client fuzzer drives a real engine's client with it).
+  void HandlePayloadForTest(const void* data, size_t size);
+
   // ---- EngineSystem ----
   void BeginFrame() override;
   void LateFrame() override;

@@ -65,8 +65,11 @@ std::string CheckProps(const Properties& props, size_t max) {
   return {};
 }
 
+// Actor numbers fill the high 16 bits of a view id.
+bool ActorOk(int32_t actor) { return actor > 0 && static_cast<uint32_t>(actor) < kViewsPerActor; }
+
 std::string CheckPlayer(const PlayerEntry& p) {
-  if (p.actor <= 0) return "bad actor number";
+  if (!ActorOk(p.actor)) return "bad actor number";
   if (!NameOk(p.nick, Limits::kNick, true)) return "bad nick name";
   return CheckProps(p.props, Limits::kPropsPerPlayer);
 }
@@ -187,6 +190,7 @@ std::string Validate(const Message& m) {
           if (!NameOk(x.name, Limits::kRoomName) || !NameOk(x.scene, Limits::kResourceName, true))
             return "bad room or scene name";
           if (x.players.size() > static_cast<size_t>(Limits::kMaxPlayers)) return "too many players";
+          if (!ActorOk(x.actor) || (x.master != 0 && !ActorOk(x.master))) return "bad actor number";
           for (auto& p : x.players)
             if (std::string bad = CheckPlayer(p); !bad.empty()) return bad;
         } else if constexpr (std::is_same_v<T, PlayerEntered>) {
