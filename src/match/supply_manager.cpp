@@ -55,23 +55,22 @@ bool SupplyManager::TakeDueDrop(double now) {
   return true;
 }
 
-// Only the master drops crates, DropAmount at a time and about every DropRate seconds: anyone
-// else's call, or a flood of them, would fill every client with crates.
+// Only the master drops crates, DropAmount at a time, and only so many of them lie about at once:
+// anyone else's call, or a flood of them, would fill every client with crates.
 bool SupplyManager::AcceptDrop(PlayerRef sender, size_t points) {
   const char* why = nullptr;
-  double now = engine().time().time;
+  std::erase_if(live_, [](const Ref<GameObject>& c) { return !c; });
   if (sender != net().masterClient())
     why = "not from the master client";
   else if (points > static_cast<size_t>(std::max(0, DropAmount)))
     why = "more crates than a drop holds";
-  else if (lastAccepted_ >= 0 && now - lastAccepted_ < DropRate / 2)
-    why = "too soon after the last drop";
+  else if (live_.size() >= static_cast<size_t>(std::max(0, DropAmount)) * kDropsLyingAbout)
+    why = "too many crates lying about";
   if (why) {
     engine().log().Write(LogLevel::Warning,
                          "DropSupply from player " + std::to_string(sender.actor) + " dropped: " + why);
     return false;
   }
-  lastAccepted_ = now;
   return true;
 }
 
@@ -89,7 +88,10 @@ void SupplyManager::DropSupply(const std::vector<Vec2>& positions, const std::ve
                                                   std::to_string(k) + " or its point is not valid)");
       continue;
     }
-    if (engine().Instantiate(SupplyList[static_cast<size_t>(k)], Vec3(p))) ++drops_;
+    if (GameObject* crate = engine().Instantiate(SupplyList[static_cast<size_t>(k)], Vec3(p))) {
+      ++drops_;
+      live_.emplace_back(crate);
+    }
   }
 }
 

@@ -39,7 +39,9 @@ class SupplyManager : public NetBehaviour {
  private:
   bool AcceptDrop(PlayerRef sender, size_t points);
   int drops_ = 0;
-  double lastAccepted_ = -1;
+  // Crates live for seconds and drops come every few: eight drops' worth is far more than lie about.
+  static constexpr size_t kDropsLyingAbout = 8;
+  std::vector<Ref<GameObject>> live_;
 };
 
 }  // namespace bv
