@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/json_text.h"
 #include "platform/net/link.h"
 #include "platform/net/protocol.h"
 #include "platform/net/repeat_filter.h"
@@ -146,6 +147,7 @@ class Worker {
           sh_.downBytes += t.receivedBytes + kIpUdpHeader * t.receivedDatagrams;
           ++sh_.measuredClients;
         }
+        b.link->Close();  // goodbye, so that a second run does not meet these clients as ghosts
         b.link.reset();
       }
   }
@@ -379,6 +381,6 @@ int main(int argc, char** argv) {
   int measured = std::max(1, sh.measuredClients.load());
   out["client_up_bytes_per_s"] = static_cast<double>(sh.upBytes) / measured / clientSecs;
   out["client_down_bytes_per_s"] = static_cast<double>(sh.downBytes) / measured / clientSecs;
-  std::printf("%s\n", out.dump().c_str());
+  std::printf("%s\n", bv::JsonText(out).c_str());
   return 0;
 }

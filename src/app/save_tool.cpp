@@ -9,6 +9,7 @@
 
 #include "game_registry.h"
 #include "platform/core/engine.h"
+#include "platform/core/json_text.h"
 #include "progress/game_control.h"
 #include "progress/save_edit.h"
 #include "progress/save_file.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   if (show->parsed()) {
     bv::PlayerData data;
     if (!ReadExisting(file, data, &error)) return Fail(error);
-    std::cout << bv::PlayerDataToJson(data).dump(2) << "\n";
+    std::cout << bv::JsonText(bv::PlayerDataToJson(data), 2) << "\n";
     return 0;
   }
   if (set->parsed()) {

@@ -3,6 +3,8 @@
 #include "audio/audio_manager.h"
 #include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
+#include "platform/net/link.h"
+#include "platform/net/protocol.h"
 #include "progress/game_control.h"
 #include "progress/pref_keys.h"
 
@@ -13,6 +15,16 @@ std::string StartQuickMatch(Engine& engine, const QuickStartOptions& options) {
     return "'" + options.level + "' is not a level of this build";
   if (options.room.empty()) return "a room name is needed (--room NAME)";
   if (options.offline && !options.server.empty()) return "--server and --offline exclude each other";
+  // Refused here, so that a bad name or address fails the start instead of an empty scene.
+  std::string room = lobby::RoomNameFor(options.level, options.room);
+  if (std::string bad = net::Validate(net::EnterRoom{room, 0, 0}); !bad.empty())
+    return "room name '" + room + "': " + bad;
+  if (!net::Validate(net::Hello{net::kProtocolVersion, "x", options.nick}).empty())
+    return "player name '" + options.nick + "' is not allowed";
+  std::string host, err;
+  uint16_t port = 0;
+  if (!options.server.empty() && (!net::Link::ParseAddress(options.server, host, port, &err) || host.empty()))
+    return "--server '" + options.server + "' is not HOST or HOST:PORT";
   EngineScope scope(engine);
   // What the first scenes would have made: the progress record and the sound table.
   if (!GameControl::control()) engine.Instantiate("GameControl");

@@ -18,7 +18,10 @@ void SupplyManager::Describe(Fields<SupplyManager>& f) {
 
 void SupplyManager::Awake() {
   if (NetworkView* v = view())
-    v->RegisterRpc("DropSupply", this, &SupplyManager::DropSupply);
+    v->RegisterRpcFn<std::vector<Vec2>, std::vector<int>>(
+        "DropSupply", this, [this](std::vector<Vec2> positions, std::vector<int> indexes) {
+          if (AcceptDrop(view()->rpcSender(), positions.size())) DropSupply(positions, indexes);
+        });
   else
     engine().log().Write(LogLevel::Error,
                          "SupplyManager on '" + gameObject().Path() + "' has no NetworkView");
@@ -52,6 +55,25 @@ bool SupplyManager::TakeDueDrop(double now) {
   return true;
 }
 
+// Only the master drops crates, DropAmount at a time, and only so many of them lie about at once:
+// anyone else's call, or a flood of them, would fill every client with crates.
+bool SupplyManager::AcceptDrop(PlayerRef sender, size_t points) {
+  const char* why = nullptr;
+  std::erase_if(live_, [](const Ref<GameObject>& c) { return !c; });
+  if (sender != net().masterClient())
+    why = "not from the master client";
+  else if (points > static_cast<size_t>(std::max(0, DropAmount)))
+    why = "more crates than a drop holds";
+  else if (live_.size() >= static_cast<size_t>(std::max(0, DropAmount)) * kDropsLyingAbout)
+    why = "too many crates lying about";
+  if (why) {
+    engine().log().Write(LogLevel::Warning,
+                         "DropSupply from player " + std::to_string(sender.actor) + " dropped: " + why);
+    return false;
+  }
+  return true;
+}
+
 void SupplyManager::DropSupply(const std::vector<Vec2>& positions, const std::vector<int>& supplyIndexes) {
   if (positions.size() != supplyIndexes.size())
     engine().log().Write(LogLevel::Warning, "DropSupply: " + std::to_string(positions.size()) +
@@ -66,7 +88,10 @@ void SupplyManager::DropSupply(const std::vector<Vec2>& positions, const std::ve
                                                   std::to_string(k) + " or its point is not valid)");
       continue;
     }
-    if (engine().Instantiate(SupplyList[static_cast<size_t>(k)], Vec3(p))) ++drops_;
+    if (GameObject* crate = engine().Instantiate(SupplyList[static_cast<size_t>(k)], Vec3(p))) {
+      ++drops_;
+      live_.emplace_back(crate);
+    }
   }
 }
 

@@ -37,7 +37,11 @@ class SupplyManager : public NetBehaviour {
   int dropsMade() const { return drops_; }
 
  private:
+  bool AcceptDrop(PlayerRef sender, size_t points);
   int drops_ = 0;
+  // Crates live for seconds and drops come every few: eight drops' worth is far more than lie about.
+  static constexpr size_t kDropsLyingAbout = 8;
+  std::vector<Ref<GameObject>> live_;
 };
 
 }  // namespace bv

@@ -53,7 +53,9 @@ const std::map<std::string, CallRow, std::less<>>& CallTable() {
                         [](P& p, const CallArgs& a) { p.inisendbool(Arg<bool>(a)); }};
     none("Keluarincahaya", From::Anyone, &P::Keluarincahaya);
     none("UpdateMagazine", From::Anyone, &P::UpdateMagazine);
-    none("Die", From::Anyone, &P::Die);
+    // The owner's state stream rules health on every copy, so only the owner's copy may say it died:
+    // anyone else's "Die" would kill a fighter on demand.
+    none("Die", From::Owner, &P::Die);
     none("DoRespawn", From::Owner, &P::DoRespawn);
     routine("GetDamageEffect", From::Anyone, &P::GetDamageEffect);
     routine("GetHealthEffect", From::Anyone, &P::GetHealthEffect);

@@ -24,7 +24,7 @@ struct PlayerController::ContactEffects {
   }
   static void InstantDeath(PlayerController& f, GameObject&) {
     f.CurrentHealth = 0;
-    f.Send("Die", RpcTarget::All);
+    if (f.IsMine()) f.Send("Die", RpcTarget::All);
   }
   template <int32_t Amount>
   static void Trap(PlayerController& f, GameObject&) {
@@ -107,14 +107,15 @@ void PlayerController::TakeDamage(int32_t damage, PlayerRef bulletOwner) {
   Send("GetDamageEffect", RpcTarget::All);
   SetHealthFill(static_cast<float>(CurrentHealth) / static_cast<float>(MaxHealth));
   if (CurrentHealth > 0) return;
-  // A copy that is already dead credits no second kill for the same death.
-  if (!isDead)
+  // Only the owner's copy decides a death (its stream rules health everywhere), and a copy that is
+  // already dead credits no second kill for the same death.
+  if (!isDead && IsMine())
     if (FighterEvents* events = FighterEvents::Of(engine())) events->KillCredited(bulletOwner);
   checkifdeath();
 }
 
 void PlayerController::checkifdeath() {
-  if (CurrentHealth > 0) return;
+  if (CurrentHealth > 0 || !IsMine()) return;
   SetTrigger("IsDead");
   Send("Die", RpcTarget::All);
   SetCollidersEnabled(false);

@@ -18,12 +18,14 @@ int main(int argc, char** argv) {
   CLI::App app{"Brawlvane room server"};
   bv::server::ServerConfig cfg;
   app.set_config("--config", "", "Read options from a TOML/INI file");
+  // A misspelt key would otherwise leave its setting at the default without a word.
+  app.allow_config_extras(CLI::config_extras_mode::error);
   app.add_option("--bind", cfg.bind, "Address to listen on")->capture_default_str();
   app.add_option("--port", cfg.port, "UDP port")->capture_default_str();
   app.add_option("--max-users", cfg.maxUsers, "Maximum concurrent users")
       ->capture_default_str()
       ->check(CLI::Range(1, 4000));
-  app.add_option("--max-rooms", cfg.maxRooms, "Maximum rooms")
+  app.add_option("--max-rooms", cfg.maxRooms, "Maximum rooms per game version")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   app.add_option("--http-port", cfg.httpPort, "Port of the web endpoints (0: off)")->capture_default_str();
@@ -45,6 +47,15 @@ int main(int argc, char** argv) {
   app.add_option("--leaderboard-max-score", board.maxScore, "Highest score accepted")->capture_default_str();
   app.add_option("--leaderboard-uploads-per-minute", board.uploadsPerMinute, "Uploads one address may make")
       ->capture_default_str();
+  app.add_option("--peers-per-address", cfg.peersPerAddress, "Connections one address may hold")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 4000));
+  app.add_option("--rooms-per-address", cfg.roomsPerAddress, "Rooms one address may create")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 4000));
+  app.add_option("--bytes-per-second", cfg.bytesPerSecond, "Bytes per second a client may send")
+      ->capture_default_str()
+      ->check(CLI::Range(1024, 1 << 30));
   CLI11_PARSE(app, argc, argv);
 
   std::signal(SIGINT, OnSignal);

@@ -12,7 +12,18 @@ size_t ValueBytes(const NetValue& v) {
   return 12;
 }
 
+size_t EntryBytes(const CacheEntry& e) {
+  size_t n = 32 + e.name.size();
+  for (auto& v : e.args) n += ValueBytes(v);
+  return n;
+}
+
 }  // namespace
+
+std::list<CacheEntry>::iterator Room::Erase(std::list<CacheEntry>::iterator it) {
+  cacheBytes_ -= EntryBytes(*it);
+  return cache_.erase(it);
+}
 
 RoomPlayer* Room::Find(int32_t actor) {
   for (auto& p : players_)
@@ -20,14 +31,18 @@ RoomPlayer* Room::Find(int32_t actor) {
   return nullptr;
 }
 
-RoomPlayer& Room::Add(uint32_t session, std::string nick) {
+RoomPlayer* Room::Add(uint32_t session, std::string nick) {
+  for (int32_t tries = 0; Find(nextActor_) || nextActor_ > kMaxActor || nextActor_ < 1; ++tries) {
+    if (tries > kMaxActor) return nullptr;
+    nextActor_ = nextActor_ >= kMaxActor || nextActor_ < 1 ? 1 : nextActor_ + 1;
+  }
   RoomPlayer p;
   p.actor = nextActor_++;
   p.session = session;
   p.nick = std::move(nick);
   if (players_.empty()) master_ = p.actor;
   players_.push_back(std::move(p));
-  return players_.back();
+  return &players_.back();
 }
 
 std::optional<int32_t> Room::Remove(int32_t actor) {
@@ -38,7 +53,7 @@ std::optional<int32_t> Room::Remove(int32_t actor) {
   for (auto c = cache_.begin(); c != cache_.end();) {
     if (!c->isSpawn && c->sender == actor) {
       calls_.erase({c->viewId, c->name});
-      c = cache_.erase(c);
+      c = Erase(c);
     } else {
       ++c;
     }
@@ -91,6 +106,9 @@ bool Room::AddSpawn(int32_t owner, uint32_t viewId, std::string resource, Vec3 p
   e.name = std::move(resource);
   e.position = pos;
   e.rotation = rot;
+  size_t bytes = EntryBytes(e);
+  if (cacheBytes_ + bytes > kMaxCacheBytes) return false;
+  cacheBytes_ += bytes;
   spawns_[viewId] = cache_.insert(cache_.end(), std::move(e));
   ++objectCount_[owner];
   return true;
@@ -99,7 +117,7 @@ bool Room::AddSpawn(int32_t owner, uint32_t viewId, std::string resource, Vec3 p
 void Room::DropCallsOf(uint32_t viewId) {
   for (auto it = calls_.lower_bound({viewId, std::string()});
        it != calls_.end() && it->first.first == viewId;) {
-    cache_.erase(it->second);
+    Erase(it->second);
     it = calls_.erase(it);
   }
 }
@@ -109,7 +127,7 @@ void Room::RemoveObject(uint32_t viewId) {
   auto it = spawns_.find(viewId);
   if (it == spawns_.end()) return;
   if (--objectCount_[it->second->sender] == 0) objectCount_.erase(it->second->sender);
-  cache_.erase(it->second);
+  Erase(it->second);
   spawns_.erase(it);
 }
 
@@ -124,15 +142,27 @@ std::vector<uint32_t> Room::RemovePlayerObjects(int32_t actor) {
 bool Room::Buffer(int32_t sender, uint32_t viewId, const std::string& method, std::vector<NetValue> args) {
   Key key{viewId, method};
   if (auto it = calls_.find(key); it != calls_.end()) {
-    cache_.erase(it->second);
+    Erase(it->second);
     calls_.erase(it);
   }
-  if (cache_.size() >= kMaxCacheEntries) return false;
   CacheEntry e;
   e.sender = sender;
   e.viewId = viewId;
   e.name = method;
   e.args = std::move(args);
+  size_t bytes = EntryBytes(e);
+  // Oldest calls first; objects stay, since the calls after them need them.
+  for (auto c = cache_.begin();
+       c != cache_.end() && (cacheBytes_ + bytes > kMaxCacheBytes || cache_.size() >= kMaxCacheEntries);) {
+    if (c->isSpawn) {
+      ++c;
+      continue;
+    }
+    calls_.erase({c->viewId, c->name});
+    c = Erase(c);
+  }
+  if (cacheBytes_ + bytes > kMaxCacheBytes || cache_.size() >= kMaxCacheEntries) return false;
+  cacheBytes_ += bytes;
   calls_[key] = cache_.insert(cache_.end(), std::move(e));
   return true;
 }

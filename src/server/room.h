@@ -39,6 +39,10 @@ class Room {
   static constexpr size_t kMaxCacheEntries = 8192;
   static constexpr size_t kMaxNames = 4096;
   static constexpr size_t kMaxPropBytesPerPlayer = 4096;
+  // What late joiners are sent at most; above it the oldest buffered calls make room.
+  static constexpr size_t kMaxCacheBytes = 1 << 20;
+  // View ids hold an actor number in 16 bits.
+  static constexpr int32_t kMaxActor = static_cast<int32_t>(net::kViewsPerActor - 1);
 
   Room(std::string version, std::string name, int32_t maxPlayers)
       : version_(std::move(version)), name_(std::move(name)), maxPlayers_(maxPlayers) {}
@@ -55,9 +59,12 @@ class Room {
 
   const std::vector<RoomPlayer>& players() const { return players_; }
   RoomPlayer* Find(int32_t actor);
+  const RoomPlayer* Find(int32_t actor) const { return const_cast<Room*>(this)->Find(actor); }
   int32_t master() const { return master_; }
 
-  RoomPlayer& Add(uint32_t session, std::string nick);
+  // Null when every actor number is in use. Numbers of players who left are reused only once the
+  // counter has passed the largest.
+  RoomPlayer* Add(uint32_t session, std::string nick);
   // Removes a player with its objects and the calls it sent. Returns the new master when the
   // master changed (0 when the room is now empty).
   std::optional<int32_t> Remove(int32_t actor);
@@ -76,14 +83,21 @@ class Room {
   void RemoveObject(uint32_t viewId);
   // Removes every object of a player; returns their view ids.
   std::vector<uint32_t> RemovePlayerObjects(int32_t actor);
-  // Keeps only the latest call per (object, method), in the order of those latest calls.
+  // Keeps only the latest call per (object, method), in the order of those latest calls; past the
+  // byte cap the oldest calls go first. False when the call does not fit at all.
   bool Buffer(int32_t sender, uint32_t viewId, const std::string& method, std::vector<NetValue> args);
 
   const std::list<CacheEntry>& cache() const { return cache_; }
+  size_t cacheBytes() const { return cacheBytes_; }
+  void SetNextActorForTest(int32_t n) { nextActor_ = n; }
+
+  // The address (without port) of whoever created the room: rooms per address are capped.
+  std::string creatorHost;
 
  private:
   using Key = std::pair<uint32_t, std::string>;
   void DropCallsOf(uint32_t viewId);
+  std::list<CacheEntry>::iterator Erase(std::list<CacheEntry>::iterator it);
 
   std::string version_, name_;
   int32_t maxPlayers_;
@@ -98,6 +112,7 @@ class Room {
   std::map<Key, std::list<CacheEntry>::iterator> calls_;
   std::unordered_map<uint32_t, std::list<CacheEntry>::iterator> spawns_;
   std::unordered_map<int32_t, size_t> objectCount_;
+  size_t cacheBytes_ = 0;
 };
 
 }  // namespace bv::server

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace bv::server {
 namespace {
@@ -94,7 +95,8 @@ void RoomServer::Poll(int timeoutMs) {
   {
     SendBatch::Scope batched(*batch_);  // closed before the CPU time is read: it sends
     HandleEvents(r, ev);
-    PushLobby(false);
+    SweepAdmission();
+    PushLobby();
     Flush();
   }
   stats_.bytesIn += host_->totalReceivedData;
@@ -159,10 +161,26 @@ RoomServer::Session* RoomServer::SessionOf(const RoomPlayer& p) {
   return it == sessions_.end() ? nullptr : it->second.get();
 }
 
+size_t RoomServer::QueuedBytes(const ENetPeer* peer) {
+  size_t n = 0;
+  auto* list = &peer->outgoingCommands;
+  for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it))
+    n += reinterpret_cast<const ENetOutgoingCommand*>(it)->fragmentLength;
+  return n;
+}
+
 void RoomServer::FlushSession(Session& s) {
   if (!s.peer) {
     s.reliable.Clear();
     s.stream.Clear();
+    return;
+  }
+  // A client that does not read would make the server hold everything for it.
+  if (size_t queued = QueuedBytes(s.peer); queued > static_cast<size_t>(config_.maxQueuedBytes)) {
+    s.reliable.Clear();
+    s.stream.Clear();
+    if (s.notReading == 0) stuck_.push_back(s.id);
+    s.notReading = queued;
     return;
   }
   for (auto [w, ch] :
@@ -191,6 +209,10 @@ void RoomServer::Flush() {
     FlushSession(s);
   }
   dirty_.resize(kept);
+  // Dropped here, not where the bytes were queued: a room may be mid-broadcast there.
+  for (uint32_t id : std::exchange(stuck_, {}))
+    if (auto it = sessions_.find(id); it != sessions_.end())
+      Drop(*it->second, "not reading (" + std::to_string(it->second->notReading) + " bytes waiting)");
   if (host_) enet_host_flush(host_);
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/net/protocol.h"
@@ -28,7 +29,7 @@ struct ServerConfig {
   std::string bind = "0.0.0.0";
   uint16_t port = net::kDefaultPort;  // 0: any free port (see RoomServer::port)
   int maxUsers = 2500;
-  int maxRooms = 1000;
+  int maxRooms = 1000;    // per game version
   uint16_t httpPort = 0;  // web endpoints come later; 0 is off
   std::string logLevel = "info";
   int messagesPerSecond = 2000;   // per client; a client above it is disconnected
@@ -36,6 +37,20 @@ struct ServerConfig {
   // 0: relays leave at the end of each pass. Above 0: each client gets at most one datagram per
   // this many milliseconds (fewer bytes, more latency).
   double batchMs = 0;
+  // Admission: a connection that says no hello in time is dropped; one address holds at most so
+  // many connections (welcomed or not), handshakes still open and rooms it created.
+  double helloSeconds = 3;
+  double handshakeSeconds = 1.5;
+  int peersPerAddress = 64;
+  int handshakesPerAddress = 16;
+  int roomsPerAddress = 32;
+  // Bytes per second a client may send (bursts up to two seconds' worth), and what may wait
+  // unsent for one client before it is dropped as not reading.
+  int bytesPerSecond = 96 * 1024;
+  int maxQueuedBytes = 4 << 20;
+  // A lobby client gets a room list at most this many bytes per second (at least every
+  // lobbyPushSeconds when small).
+  int lobbyBytesPerSecond = 8 * 1024;
 };
 
 class RoomServer {
@@ -62,7 +77,7 @@ class RoomServer {
   struct Session {
     uint32_t id = 0;
     ENetPeer* peer = nullptr;
-    std::string address;
+    std::string address, host;  // host: the address without its port
     bool welcomed = false;
     std::string version, nick;
     bool wantsLobby = false;
@@ -71,9 +86,10 @@ class RoomServer {
     std::unordered_map<uint32_t, std::string> names;  // the client's ids of remote-call names
     std::vector<bool> known;                          // room name ids this client was told
     net::Writer reliable, stream;
-    bool queued = false;  // in dirty_
-    double tokens = 0;
-    std::chrono::steady_clock::time_point refill, lastFlush;
+    bool queued = false;    // in dirty_
+    size_t notReading = 0;  // bytes ENet held for it when it was found not reading
+    double tokens = 0, byteTokens = 0;
+    std::chrono::steady_clock::time_point refill, lastFlush, connected, nextLobby;
   };
   using RoomKey = std::pair<std::string, std::string>;  // game version, room name
 
@@ -91,9 +107,14 @@ class RoomServer {
   Session* SessionOf(const RoomPlayer& p);
   void Flush();
   void FlushSession(Session& s);
+  // What ENet holds unsent for the peer, in bytes.
+  static size_t QueuedBytes(const ENetPeer* peer);
 
   // ---- admission and lobby (room_server_admission.cpp) ----
   void OnConnect(ENetPeer* peer);
+  // Drops sessions without a hello in time and handshakes that never finish.
+  void SweepAdmission();
+  int PeersOf(const std::string& host) const;
   void Drop(Session& s, const std::string& reason);
   void Forget(Session& s, const char* why);
   void Refuse(Session& s, net::ErrorCode code, const char* text);
@@ -101,7 +122,7 @@ class RoomServer {
   void OnJoinLobby(Session& s, net::JoinLobby& m);
   void OnSetNick(Session& s, net::SetNick& m);
   void OnStatsRequest(Session& s, net::StatsRequest& m);
-  void PushLobby(bool force);
+  void PushLobby();
   void SendLobbyState(Session& s);
   int UsersOf(const std::string& version) const;
 
@@ -109,7 +130,7 @@ class RoomServer {
   // Every datagram passes here: size, decoding, the sender's budget and each message's checks,
   // then Handle.
   void OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t channel);
-  bool Spend(Session& s, size_t messages);
+  bool Spend(Session& s, size_t messages, size_t bytes);
   // Empty when the message may be handled, else why the sender is dropped.
   std::string Check(const Session& s, const net::Message& m, uint8_t channel) const;
   void Handle(Session& s, net::Message& m);
@@ -121,6 +142,14 @@ class RoomServer {
   void OnLeaveRoom(Session& s, net::LeaveRoom& m);
   void OnSetRoomOpen(Session& s, net::SetRoomOpen& m);
   void OnSetProps(Session& s, net::SetProps& m);
+  static bool MayWriteProps(const Room& room, int32_t writer, const net::SetProps& m);
+  template <class Pred>
+  int RoomsWhere(Pred pred) const {
+    int n = 0;
+    for (auto& [key, r] : rooms_)
+      if (pred(*r)) ++n;
+    return n;
+  }
   void OnSetScene(Session& s, net::SetScene& m);
 
   // ---- relay (room_server_relay.cpp) ----
@@ -140,10 +169,13 @@ class RoomServer {
   uint32_t nextSession_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;
   std::vector<uint32_t> dirty_;  // sessions with something to send
+  std::vector<uint32_t> stuck_;  // sessions found not reading, dropped at the end of the pass
   net::Writer scratch_;
   std::map<RoomKey, std::unique_ptr<Room>> rooms_;
   std::set<std::string> lobbyDirty_;
-  std::chrono::steady_clock::time_point lastLobbyPush_, started_;
+  std::unordered_set<uint32_t> lobbyStale_;  // lobby sessions owed a fresh room list
+  std::chrono::steady_clock::time_point lastLobbyPush_, started_, lastSweep_;
+  std::unordered_map<ENetPeer*, std::chrono::steady_clock::time_point> handshakes_;
   int welcomed_ = 0;
   mutable net::Stats stats_;
   uint64_t busyMicros_ = 0;

@@ -11,24 +11,76 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string AddressText(const ENetAddress& a) {
+std::string HostText(const ENetAddress& a) {
   char host[64] = {0};
   enet_address_get_host_ip(&a, host, sizeof host);
-  return std::string(host) + ":" + std::to_string(a.port);
+  return host;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+bool Handshaking(const ENetPeer& p) {
+  return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+         p.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
 }
 
 }  // namespace
 
+int RoomServer::PeersOf(const std::string& host) const {
+  int n = 0;
+  for (auto& [id, s] : sessions_)
+    if (s->host == host) ++n;
+  return n;
+}
+
 void RoomServer::OnConnect(ENetPeer* peer) {
+  handshakes_.erase(peer);
+  std::string host = HostText(peer->address);
+  if (PeersOf(host) >= config_.peersPerAddress) {
+    log_->warn("refused peer {}: {} connections from that address already", host, config_.peersPerAddress);
+    enet_peer_disconnect_now(peer, 3);
+    return;
+  }
   auto s = std::make_unique<Session>();
   s->id = nextSession_++;
   s->peer = peer;
-  s->address = AddressText(peer->address);
+  s->host = host;
+  s->address = host + ":" + std::to_string(peer->address.port);
   s->tokens = config_.messagesPerSecond;
-  s->refill = Clock::now();
+  s->byteTokens = config_.bytesPerSecond;
+  s->refill = s->connected = Clock::now();
   peer->data = s.get();
   log_->info("connect {} (session {})", s->address, s->id);
   sessions_[s->id] = std::move(s);
+}
+
+void RoomServer::SweepAdmission() {
+  auto now = Clock::now();
+  if (!host_ || now - lastSweep_ < std::chrono::milliseconds(100)) return;
+  lastSweep_ = now;
+  std::vector<Session*> late;
+  for (auto& [id, s] : sessions_)
+    if (s->peer && !s->welcomed && Seconds(now - s->connected) > config_.helloSeconds)
+      late.push_back(s.get());
+  for (Session* s : late) Drop(*s, "no hello in time");
+  // ENet waits many seconds for a handshake that never finishes; one address holds only a few.
+  std::unordered_map<std::string, int> open;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer* p = &host_->peers[i];
+    if (!Handshaking(*p)) {
+      handshakes_.erase(p);
+      continue;
+    }
+    auto [it, fresh] = handshakes_.try_emplace(p, now);
+    int& count = open[HostText(p->address)];
+    if (++count > config_.handshakesPerAddress || Seconds(now - it->second) > config_.handshakeSeconds) {
+      log_->info(
+          "handshake from {} reset ({})", HostText(p->address),
+          count > config_.handshakesPerAddress ? "too many from that address" : "not finished in time");
+      handshakes_.erase(it);
+      enet_peer_reset(p);
+    }
+  }
 }
 
 void RoomServer::Drop(Session& s, const std::string& reason) {
@@ -44,6 +96,7 @@ void RoomServer::Forget(Session& s, const char* why) {
     --welcomed_;
     lobbyDirty_.insert(s.version);
   }
+  lobbyStale_.erase(s.id);
   if (s.peer) s.peer->data = nullptr;
   sessions_.erase(s.id);
 }
@@ -57,7 +110,8 @@ void RoomServer::HandlePayloadForTest(const void* data, size_t size) {
     fresh->id = nextSession_++;
     fresh->address = "test";
     fresh->tokens = config_.messagesPerSecond;
-    fresh->refill = Clock::now();
+    fresh->byteTokens = config_.bytesPerSecond;
+    fresh->refill = fresh->connected = Clock::now();
     s = fresh.get();
     sessions_[fresh->id] = std::move(fresh);
   }
@@ -93,7 +147,10 @@ void RoomServer::Refuse(Session& s, net::ErrorCode code, const char* text) {
 void RoomServer::OnJoinLobby(Session& s, net::JoinLobby& m) {
   s.wantsLobby = m.join;
   Send(s, net::LobbyJoined{m.join});
-  if (m.join && !s.room) SendLobbyState(s);
+  if (m.join && !s.room) {
+    lobbyStale_.insert(s.id);
+    PushLobby();
+  }
 }
 
 void RoomServer::OnSetNick(Session& s, net::SetNick& m) {
@@ -126,19 +183,38 @@ void RoomServer::SendLobbyState(Session& s) {
       list.rooms.push_back(
           {r->name(), static_cast<int32_t>(r->players().size()), r->maxPlayers(), r->open()});
   }
+  size_t before = s.reliable.size();
   Send(s, list);
   Send(s, net::LobbyStats{UsersOf(s.version), rooms});
+  // The next list waits long enough to keep this client's lobby traffic under its budget.
+  double wait = std::max(config_.lobbyPushSeconds,
+                         static_cast<double>(s.reliable.size() - std::min(before, s.reliable.size())) /
+                             std::max(1, config_.lobbyBytesPerSecond));
+  s.nextLobby = Clock::now() + std::chrono::microseconds(static_cast<int64_t>(wait * 1e6));
 }
 
-void RoomServer::PushLobby(bool force) {
-  if (lobbyDirty_.empty()) return;
+// Changes mark the lobby clients of their version; each gets the news when its own wait is over.
+void RoomServer::PushLobby() {
   auto now = Clock::now();
-  if (!force && std::chrono::duration<double>(now - lastLobbyPush_).count() < config_.lobbyPushSeconds)
-    return;
-  lastLobbyPush_ = now;
-  for (auto& [id, s] : sessions_)
-    if (s->welcomed && s->wantsLobby && !s->room && lobbyDirty_.count(s->version)) SendLobbyState(*s);
-  lobbyDirty_.clear();
+  if (!lobbyDirty_.empty() && Seconds(now - lastLobbyPush_) >= std::min(0.05, config_.lobbyPushSeconds)) {
+    lastLobbyPush_ = now;
+    for (auto& [id, s] : sessions_)
+      if (s->welcomed && s->wantsLobby && !s->room && lobbyDirty_.count(s->version)) lobbyStale_.insert(id);
+    lobbyDirty_.clear();
+  }
+  if (lobbyStale_.empty()) return;
+  for (auto it = lobbyStale_.begin(); it != lobbyStale_.end();) {
+    auto found = sessions_.find(*it);
+    Session* s = found == sessions_.end() ? nullptr : found->second.get();
+    if (!s || !s->wantsLobby || s->room) {
+      it = lobbyStale_.erase(it);
+    } else if (s->nextLobby <= now) {
+      SendLobbyState(*s);
+      it = lobbyStale_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 }  // namespace bv::server

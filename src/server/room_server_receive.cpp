@@ -63,7 +63,7 @@ void RoomServer::OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t
   std::string err;
   if (!net::Decode(data, size, msgs, &err)) return Drop(s, err);
   if (msgs.size() > net::Limits::kMessagesPerDatagram) return Drop(s, "too many messages in one datagram");
-  if (!Spend(s, msgs.size())) return Drop(s, "rate limit exceeded");
+  if (!Spend(s, msgs.size(), size)) return Drop(s, "rate limit exceeded");
   for (auto& m : msgs)
     if (std::string bad = Check(s, m, channel); !bad.empty()) return Drop(s, bad);
   stats_.messagesIn += msgs.size();
@@ -74,14 +74,18 @@ void RoomServer::OnReceive(Session& s, const uint8_t* data, size_t size, uint8_t
   }
 }
 
-// A budget of messages per second for each session, with bursts up to two seconds' worth.
-bool RoomServer::Spend(Session& s, size_t messages) {
+// Budgets of messages and of bytes per second for each session, with bursts up to two seconds'
+// worth: many small messages and few large ones cost the relay alike.
+bool RoomServer::Spend(Session& s, size_t messages, size_t bytes) {
   auto now = std::chrono::steady_clock::now();
-  double rate = config_.messagesPerSecond;
-  s.tokens = std::min(2 * rate, s.tokens + rate * std::chrono::duration<double>(now - s.refill).count());
+  double elapsed = std::chrono::duration<double>(now - s.refill).count();
+  double rate = config_.messagesPerSecond, byteRate = config_.bytesPerSecond;
+  s.tokens = std::min(2 * rate, s.tokens + rate * elapsed);
+  s.byteTokens = std::min(2 * byteRate, s.byteTokens + byteRate * elapsed);
   s.refill = now;
   s.tokens -= static_cast<double>(messages);
-  return s.tokens >= 0;
+  s.byteTokens -= static_cast<double>(bytes);
+  return s.tokens >= 0 && s.byteTokens >= 0;
 }
 
 std::string RoomServer::Check(const Session& s, const net::Message& m, uint8_t channel) const {

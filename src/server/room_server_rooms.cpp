@@ -15,9 +15,15 @@ void RoomServer::OnEnterRoom(Session& s, net::EnterRoom& m) {
   auto it = rooms_.find(key);
   if (it == rooms_.end()) {
     if (mode == net::JoinMode::Join) return fail(net::ErrorCode::RoomMissing);
-    if (static_cast<int>(rooms_.size()) >= config_.maxRooms) return fail(net::ErrorCode::TooManyRooms);
+    if (RoomsWhere([&](const Room& r) { return r.version() == s.version; }) >= config_.maxRooms)
+      return fail(net::ErrorCode::TooManyRooms);
+    if (RoomsWhere([&](const Room& r) { return r.creatorHost == s.host; }) >= config_.roomsPerAddress) {
+      log_->warn("session {}: room refused, {} rooms from {} already", s.id, config_.roomsPerAddress, s.host);
+      return fail(net::ErrorCode::TooManyRooms);
+    }
     int32_t maxPlayers = m.maxPlayers == 0 ? net::Limits::kMaxPlayers : m.maxPlayers;
     auto room = std::make_unique<Room>(s.version, m.name, maxPlayers);
+    room->creatorHost = s.host;
     Room& r = *room;
     rooms_[key] = std::move(room);
     log_->info("room created: '{}' (game version '{}', up to {} players)", m.name, s.version, maxPlayers);
@@ -31,7 +37,14 @@ void RoomServer::OnEnterRoom(Session& s, net::EnterRoom& m) {
 }
 
 void RoomServer::JoinInto(Session& s, Room& room, bool created) {
-  RoomPlayer& me = room.Add(s.id, s.nick);
+  RoomPlayer* added = room.Add(s.id, s.nick);
+  if (!added) {
+    log_->warn("room '{}': no actor number left for session {}", room.name(), s.id);
+    if (room.empty()) rooms_.erase({room.version(), room.name()});
+    return Send(s, net::OpFailed{static_cast<uint8_t>(net::Op::JoinRoom),
+                                 static_cast<uint8_t>(net::ErrorCode::RoomFull)});
+  }
+  RoomPlayer& me = *added;
   s.room = &room;
   s.actor = me.actor;
   s.known.clear();
@@ -98,9 +111,27 @@ void RoomServer::OnSetRoomOpen(Session& s, net::SetRoomOpen& m) {
   lobbyDirty_.insert(s.version);
 }
 
+// A player writes its own properties and the master any player's. Anyone else may only credit a
+// kill: "Kills" alone, one more than it is.
+bool RoomServer::MayWriteProps(const Room& room, int32_t writer, const net::SetProps& m) {
+  if (m.actor == writer || room.master() == writer) return true;
+  if (m.props.size() != 1) return false;
+  auto& [key, value] = *m.props.begin();
+  const RoomPlayer* target = room.Find(m.actor);
+  if (key != "Kills" || !target) return false;
+  int32_t was = 0;
+  if (auto old = target->props.find(key); old != target->props.end())
+    if (auto* n = std::get_if<int32_t>(&old->second)) was = *n;
+  auto* v = std::get_if<int32_t>(&value);
+  return v && was < INT32_MAX && *v == was + 1;
+}
+
 void RoomServer::OnSetProps(Session& s, net::SetProps& m) {
   Room& room = *s.room;
   if (!room.Find(m.actor)) return;
+  if (!MayWriteProps(room, s.actor, m))
+    return void(log_->warn("session {}: property write for actor {} by actor {} (not its own) dropped", s.id,
+                           m.actor, s.actor));
   if (!room.MergeProps(m.actor, m.props))
     return void(log_->warn("session {}: property write for actor {} too large, dropped", s.id, m.actor));
   Broadcast(room, net::PropsChanged{s.actor, m.actor, m.props});

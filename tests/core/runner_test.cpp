@@ -10,10 +10,11 @@ namespace {
 TEST(Script, ParsesEveryCommandAndRejectsBadLines) {
   std::vector<ScriptCommand> cmds;
   std::string err;
-  ASSERT_TRUE(ParseScript("press Jump\nrelease Jump # done\ntap F1\naxis Horizontal -1\nkeydown Escape\n"
-                          "keyup Escape\nkeytap Space\npointer 10 20 down\ntype hello world\nwait 1.5\n"
-                          "wait 30f\nwait 2 frames\ndump out.json\nscreenshot s.png\nload Demo\nlog hi\nquit\n",
-                          cmds, &err))
+  ASSERT_TRUE(
+      ParseScript("press Jump\nrelease Jump # done\ntap F1\naxis Horizontal -1\nkeydown Escape\n"
+                  "keyup Escape\nkeytap Space\npointer 10 20 down\ntype hello world\nwait 1.5\n"
+                  "wait 30f\nwait 2 frames\ndump out.json\nscreenshot s.png\nload Demo\nlog hi\nquit\n",
+                  cmds, &err))
       << err;
   ASSERT_EQ(cmds.size(), 17u);
   EXPECT_EQ(cmds[3].value, -1);
@@ -21,7 +22,8 @@ TEST(Script, ParsesEveryCommandAndRejectsBadLines) {
   EXPECT_EQ(cmds[9].op, ScriptCommand::Op::WaitSeconds);
   EXPECT_EQ(cmds[10].op, ScriptCommand::Op::WaitFrames);
   EXPECT_EQ(cmds[11].op, ScriptCommand::Op::WaitFrames);
-  for (const char* bad : {"jump", "press", "axis Horizontal", "wait soon", "wait -1", "pointer 1", "quit now"}) {
+  for (const char* bad :
+       {"jump", "press", "axis Horizontal", "wait soon", "wait -1", "pointer 1", "quit now"}) {
     cmds.clear();
     EXPECT_FALSE(ParseScript(std::string("# ok\n") + bad, cmds, &err)) << bad;
     EXPECT_EQ(err.rfind("line 2:", 0), 0u) << err;
@@ -96,6 +98,23 @@ TEST(Prefs, PersistTypedValuesAtomically) {
   Prefs broken(dir / "prefs.json");
   EXPECT_FALSE(broken.HasKey("playerName"));
   EXPECT_NE(WriteFileAtomic(dir / "no" / "\0bad", "x"), "x");  // never throws
+  // Text that is not UTF-8 is saved with replacement characters, never thrown on.
+  {
+    Prefs bad(dir / "prefs.json");
+    bad.SetString("playerName", "a\xc0\xaf" "b");
+    bad.Save();
+  }
+  EXPECT_EQ(Prefs(dir / "prefs.json").GetString("playerName"),
+            "a\xef\xbf\xbd\xef\xbf\xbd"
+            "b");
+  // What an interrupted write of a process long gone left behind goes; this process's stays.
+  std::ofstream(dir / "prefs.json.tmp999999999") << "half";
+  std::ofstream(dir / ("prefs.json.tmp" + std::to_string(::getpid()))) << "mine";
+  std::ofstream(dir / "notes.tmpx") << "not ours";
+  EXPECT_EQ(RemoveStaleTempFiles(dir), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp999999999"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ("prefs.json.tmp" + std::to_string(::getpid()))));
+  EXPECT_TRUE(std::filesystem::exists(dir / "notes.tmpx"));
   std::filesystem::remove_all(dir);
   EXPECT_EQ(DefaultDataDir("/tmp/x"), std::filesystem::path("/tmp/x"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../support/raw_peer.h"
 #include "match/game_manager.h"
 #include "match/menu_manager.h"
 #include "match/quick_start.h"
@@ -166,6 +167,36 @@ TEST_F(NetMatchTest, MenuLeaveInLevel1EndsInTheLevelSelectWithoutSaving) {
   EXPECT_EQ(c.engine->sceneName(), "Levels") << "one load only: the match manager's";
   EXPECT_FALSE(c.net().inRoom());
   EXPECT_FALSE(std::filesystem::exists(save)) << "this way out does not save";
+}
+
+TEST_F(NetMatchTest, CratesFromAnyoneButTheMasterOrTooManyAtOnceAreDropped) {
+  StartServer();
+  Client& a = AddClient("ann");
+  Client& b = AddClient("bob");
+  ASSERT_TRUE(JoinLevel(a));
+  ASSERT_TRUE(JoinLevel(b));
+  uint32_t view = b.engine->FindObjectOfType<SupplyManager>()->view()->viewId();
+  auto crates = [](Client& c) { return c.engine->FindGameObjectsWithTag("Supply").size(); };
+  // A room member who is not the master floods the room with drops of 256 crates each.
+  RawPeer mallory(serverAddress);
+  ASSERT_TRUE(mallory.WaitConnected());
+  mallory.Send(net::Hello{net::kProtocolVersion, "test", "mallory"},
+               net::EnterRoom{"Arena", 5, static_cast<uint8_t>(net::JoinMode::Join)},
+               net::DefineName{1, "DropSupply"});
+  for (int i = 0; i < 100 && !mallory.Find<net::RoomJoined>(); ++i) mallory.Poll(5);
+  ASSERT_TRUE(mallory.Find<net::RoomJoined>());
+  std::vector<Vec2> points(256, Vec2(0, 0));
+  std::vector<int32_t> kinds(256, 0);
+  size_t before = crates(b);
+  for (int i = 0; i < 10; ++i)
+    mallory.Send(net::Call{
+        view, 1, static_cast<uint8_t>(net::Target::AllViaServer), {NetValue(points), NetValue(kinds)}});
+  RunFrames(30);
+  EXPECT_LE(crates(b), before + 3) << "at most the master's own next drop";
+  EXPECT_TRUE(b.engine->log().Contains("DropSupply from player 3 dropped: not from the master client"));
+  // The master's own drops still arrive.
+  size_t now = crates(b);
+  ASSERT_TRUE(RunUntil([&] { return crates(b) >= now + 3; }, 60 * 8));
 }
 
 }  // namespace

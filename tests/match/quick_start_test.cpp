@@ -9,13 +9,19 @@ TEST_F(NetMatchTest, QuickStartRefusesOptionsItCannotUse) {
   Client& c = AddClient("ann");
   struct Case {
     QuickStartOptions options;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {{"Level99", "r", "", "", false}, "'Level99' is not a level of this build"},
       {{"", "r", "", "", false}, "'' is not a level of this build"},
       {{"Level1", "", "", "", false}, "a room name is needed (--room NAME)"},
       {{"Level1", "r", "", "127.0.0.1:1", true}, "--server and --offline exclude each other"},
+      {{"Level1", std::string(80, 'r'), "", "", false},
+       "room name 'Level1 " + std::string(80, 'r') + "': bad room name"},
+      {{"Level1", "a\x01b", "", "", false}, "room name 'Level1 a\x01b': bad room name"},
+      {{"Level1", "r", "\xc0\xaf", "", false}, "player name '\xc0\xaf' is not allowed"},
+      {{"Level1", "r", "", "host:port", false}, "--server 'host:port' is not HOST or HOST:PORT"},
+      {{"Level1", "r", "", ":24170", false}, "--server ':24170' is not HOST or HOST:PORT"},
   };
   for (const Case& k : cases) EXPECT_EQ(StartQuickMatch(*c.engine, k.options), k.error);
   EXPECT_FALSE(c.engine->Find("QuickStart"));

@@ -91,17 +91,17 @@ TEST_F(NetTest, PropertiesAreTypedAndReachEveryone) {
   Client& b = AddClient("b");
   ASSERT_TRUE(JoinRoom(a, "P"));
   ASSERT_TRUE(JoinRoom(b, "P"));
-  // Any player may write any player's properties.
-  ASSERT_TRUE(b.net().SetPlayerProperties(PlayerRef(1), {{"Kills", 3}, {"Name", std::string("x")}}));
-  ASSERT_TRUE(PumpUntil([&] { return a.net().PlayerProperty(PlayerRef(1), "Kills") != nullptr; }));
-  EXPECT_EQ(*a.net().PlayerProperty(PlayerRef(1), "Kills"), NetValue(3));
-  EXPECT_EQ(*a.net().PlayerProperty(PlayerRef(1), "Name"), NetValue(std::string("x")));
-  EXPECT_TRUE(a.events->Has("Props:1"));
+  // A player writes its own properties (the master may write anyone's).
+  ASSERT_TRUE(b.net().SetPlayerProperties(PlayerRef(2), {{"Kills", 3}, {"Name", std::string("x")}}));
+  ASSERT_TRUE(PumpUntil([&] { return a.net().PlayerProperty(PlayerRef(2), "Kills") != nullptr; }));
+  EXPECT_EQ(*a.net().PlayerProperty(PlayerRef(2), "Kills"), NetValue(3));
+  EXPECT_EQ(*a.net().PlayerProperty(PlayerRef(2), "Name"), NetValue(std::string("x")));
+  EXPECT_TRUE(a.events->Has("Props:2"));
   // A late joiner gets the current values with the player list.
   Client& c = AddClient("c");
   ASSERT_TRUE(JoinRoom(c, "P"));
-  ASSERT_NE(c.net().PlayerProperty(PlayerRef(1), "Kills"), nullptr);
-  EXPECT_EQ(*c.net().PlayerProperty(PlayerRef(1), "Kills"), NetValue(3));
+  ASSERT_NE(c.net().PlayerProperty(PlayerRef(2), "Kills"), nullptr);
+  EXPECT_EQ(*c.net().PlayerProperty(PlayerRef(2), "Kills"), NetValue(3));
 }
 
 TEST_F(NetTest, UserLimitRefusesWithItsOwnEvent) {

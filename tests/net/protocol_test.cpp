@@ -84,7 +84,7 @@ TEST(Protocol, ValidateChecksNamesAndSizes) {
 
 TEST(RoomStore, KeepsOnlyTheLatestCallPerObjectAndMethodInOrder) {
   server::Room room("1.0", "R", 5);
-  int32_t a = room.Add(1, "a").actor, b = room.Add(2, "b").actor;
+  int32_t a = room.Add(1, "a")->actor, b = room.Add(2, "b")->actor;
   uint32_t va = static_cast<uint32_t>(a) * kViewsPerActor + 1,
            vb = static_cast<uint32_t>(b) * kViewsPerActor + 1;
   ASSERT_TRUE(room.AddSpawn(a, va, "stickman", {}, 0));
@@ -121,7 +121,7 @@ TEST(RoomStore, MasterIsTheEarliestRemainingJoiner) {
 
 TEST(RoomStore, PropertyWritesMergeAndStayBounded) {
   server::Room room("1.0", "R", 5);
-  int32_t a = room.Add(1, "a").actor;
+  int32_t a = room.Add(1, "a")->actor;
   EXPECT_TRUE(room.MergeProps(a, {{"Kills", NetValue(1)}, {"Death", NetValue(0)}}));
   EXPECT_TRUE(room.MergeProps(a, {{"Kills", NetValue()}}));  // null removes
   EXPECT_EQ(room.Find(a)->props.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/core/json_text.h"
 
 namespace bv {
 
@@ -29,7 +30,7 @@ class Parser {
     if (!j.contains(key)) return def;
     const Json& v = j[key];
     if (!v.is_number() || !std::isfinite(v.get<double>())) {
-      Error(where + "." + key, "expected a number, found " + v.dump());
+      Error(where + "." + key, "expected a number, found " + JsonText(v));
       return def;
     }
     return v.get<float>();
@@ -37,7 +38,7 @@ class Parser {
   bool Bool(const Json& j, const char* key, bool def, const std::string& where) {
     if (!j.contains(key)) return def;
     if (!j[key].is_boolean()) {
-      Error(where + "." + key, "expected a bool, found " + j[key].dump());
+      Error(where + "." + key, "expected a bool, found " + JsonText(j[key]));
       return def;
     }
     return j[key].get<bool>();
@@ -48,7 +49,7 @@ class Parser {
       return {};
     }
     if (!j[key].is_string()) {
-      Error(where + "." + key, "expected a string, found " + j[key].dump());
+      Error(where + "." + key, "expected a string, found " + JsonText(j[key]));
       return {};
     }
     return j[key].get<std::string>();
@@ -69,7 +70,7 @@ class Parser {
       const Json& k = j[i];
       std::string w = where + ".keys[" + std::to_string(i) + "]";
       if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !(k[1].is_number() || k[1].is_boolean())) {
-        Error(w, "expected [time, number or bool], found " + k.dump());
+        Error(w, "expected [time, number or bool], found " + JsonText(k));
         continue;
       }
       bool isBool = k[1].is_boolean();

@@ -6,6 +6,7 @@
 
 #include "platform/audio/mixer_audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/json_text.h"
 
 namespace bv {
 
@@ -145,7 +146,7 @@ class Reader {
       for (auto& e : n) {
         if (!e.is_array() || e.size() != 2 || !(e[0].is_number() || e[0].is_null()) || !e[1].is_number() ||
             e[1].get<float>() <= 0 || e[1].get<float>() > kMaxSeconds) {
-          Fail("notes: expected [semitones or null, seconds > 0], found " + e.dump());
+          Fail("notes: expected [semitones or null, seconds > 0], found " + JsonText(e));
           continue;
         }
         l.notes.push_back({e[0].is_null(), e[0].is_null() ? 0 : e[0].get<float>(), e[1].get<float>()});

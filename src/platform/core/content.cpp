@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include "platform/core/json_text.h"
 
 namespace bv {
 
@@ -67,7 +68,7 @@ Content::Content(fs::path dir) : dir_(std::move(dir)) {
       }
       int a = LayerIndex(pair[0].get<std::string>()), b = LayerIndex(pair[1].get<std::string>());
       if (a < 0 || b < 0) {
-        errors_.push_back(project.string() + ": ignoreCollisions: unknown layer in " + pair.dump());
+        errors_.push_back(project.string() + ": ignoreCollisions: unknown layer in " + JsonText(pair));
         continue;
       }
       SetLayersCollide(a, b, false);
@@ -78,7 +79,7 @@ Content::Content(fs::path dir) : dir_(std::move(dir)) {
       if (s.is_string() && scenes_.count(s.get<std::string>()))
         build_.push_back(s.get<std::string>());
       else
-        errors_.push_back(project.string() + ": scenes: no scene file for " + s.dump());
+        errors_.push_back(project.string() + ": scenes: no scene file for " + JsonText(s));
     }
   }
 }
@@ -104,8 +105,8 @@ const Content::Doc* Content::Get(std::map<std::string, Entry, std::less<>>& m, s
       try {
         json again = json::parse(text);
         (void)again;
-      } catch (const json::parse_error& pe) {
-        why = pe.what();
+      } catch (const json::exception& pe) {
+        why = pe.what();  // also numbers out of range, such as 1e999
       }
       if (error) *error = e.path.string() + ": " + why;
       return nullptr;
@@ -160,8 +161,10 @@ bool Content::LayersCollide(int a, int b) const {
 void Content::SetLayersCollide(int a, int b, bool collide) {
   if (a < 0 || a > 31 || b < 0 || b > 31) return;
   auto set = [&](int x, int y) {
-    if (collide) matrix_[static_cast<size_t>(x)] |= 1u << y;
-    else matrix_[static_cast<size_t>(x)] &= ~(1u << y);
+    if (collide)
+      matrix_[static_cast<size_t>(x)] |= 1u << y;
+    else
+      matrix_[static_cast<size_t>(x)] &= ~(1u << y);
   };
   set(a, b);
   set(b, a);

@@ -24,6 +24,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   uint32_t seed = config_.seed;
   if (seed == 0) seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   random_.Seed(seed);
+  if (!config_.dataDir.empty()) RemoveStaleTempFiles(config_.dataDir);
   prefs_ = std::make_unique<Prefs>(config_.dataDir.empty() ? std::filesystem::path()
                                                            : config_.dataDir / "prefs.json");
   content_ = std::make_unique<Content>(config_.contentDir);
@@ -126,7 +127,8 @@ void Engine::OnDeactivated(GameObject& go) {
   }
 }
 
-GameObject* Engine::Instantiate(std::string_view templateName, Vec3 position, float rotation, Transform* parent) {
+GameObject* Engine::Instantiate(std::string_view templateName, Vec3 position, float rotation,
+                                Transform* parent) {
   EngineScope scope(*this);
   std::vector<GameObject*> created;
   ObjectBuilder builder(*this, created);
@@ -178,7 +180,8 @@ void Engine::DontDestroyOnLoad(GameObject* go) {
 void Engine::DestroyTree(GameObject& go, bool runHooks) {
   if (go.lifetime_.Watch().expired()) return;
   go.destroyPending_ = true;
-  while (!go.transform_.children_.empty()) DestroyTree(go.transform_.children_.back()->gameObject(), runHooks);
+  while (!go.transform_.children_.empty())
+    DestroyTree(go.transform_.children_.back()->gameObject(), runHooks);
   for (auto& b : go.behaviours_) {
     b->destroyPending_ = true;
     b->StopAllRoutines();
@@ -254,8 +257,10 @@ void Engine::PurgeDead() {
   std::erase_if(toStart_, deadB);
   for (auto& go : objects_)
     if (!go->lifetime_.Watch().expired())
-      std::erase_if(go->behaviours_, [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Watch().expired(); });
-  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return g->lifetime_.Watch().expired(); });
+      std::erase_if(go->behaviours_,
+                    [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Watch().expired(); });
+  std::erase_if(objects_,
+                [](const std::unique_ptr<GameObject>& g) { return g->lifetime_.Watch().expired(); });
   anyDestroyPending_ = false;
 }
 
@@ -268,7 +273,8 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
   for (auto& go : objects_)
-    if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy_ && go->tag == tag) out.push_back(go.get());
+    if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy_ && go->tag == tag)
+      out.push_back(go.get());
   return out;
 }
 
@@ -416,13 +422,26 @@ bool Engine::StepRoutine(Routine::Handle h) {
     }
     bool ready = false;
     switch (p.wait) {
-      case W::None: ready = true; break;
-      case W::Seconds: ready = time_.time >= p.amount; break;
-      case W::Realtime: ready = time_.unscaledTime >= p.amount; break;
-      case W::Frame: ready = time_.frameCount > p.frame; break;
-      case W::Until: ready = p.condition && p.condition(); break;
-      case W::While: ready = !p.condition || !p.condition(); break;
-      case W::Child: break;
+      case W::None:
+        ready = true;
+        break;
+      case W::Seconds:
+        ready = time_.time >= p.amount;
+        break;
+      case W::Realtime:
+        ready = time_.unscaledTime >= p.amount;
+        break;
+      case W::Frame:
+        ready = time_.frameCount > p.frame;
+        break;
+      case W::Until:
+        ready = p.condition && p.condition();
+        break;
+      case W::While:
+        ready = !p.condition || !p.condition();
+        break;
+      case W::Child:
+        break;
     }
     if (!ready) return false;
     p.wait = W::None;
@@ -440,10 +459,17 @@ bool Engine::StepRoutine(Routine::Handle h) {
     if (h.done()) return true;
     // Turn the new wait into a deadline.
     switch (p.wait) {
-      case W::Seconds: p.amount += time_.time; break;
-      case W::Realtime: p.amount += time_.unscaledTime; break;
-      case W::Frame: p.frame = time_.frameCount; break;
-      default: break;
+      case W::Seconds:
+        p.amount += time_.time;
+        break;
+      case W::Realtime:
+        p.amount += time_.unscaledTime;
+        break;
+      case W::Frame:
+        p.frame = time_.frameCount;
+        break;
+      default:
+        break;
     }
     p.armed = true;
     // A nested routine starts at once; a zero wait still yields to the next frame.
@@ -511,7 +537,6 @@ void Engine::RunPosted() {
   }
   for (auto& f : run) f();
 }
-
 
 void Engine::Frame(float dt) {
   EngineScope scope(*this);

@@ -1,13 +1,15 @@
 #include "platform/core/fields.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/json_text.h"
 
 namespace bv {
 
 static std::string Shorten(const Json& j) {
-  std::string s = j.dump();
+  std::string s = JsonText(j);
   if (s.size() > 60) s = s.substr(0, 57) + "...";
   return s;
 }
@@ -26,7 +28,9 @@ void LoadContext::Error(std::string_view expected, const Json& found) {
                     Shorten(found));
 }
 
-void LoadContext::ErrorText(std::string_view message) { errors_.push_back(file_ + ": " + std::string(message)); }
+void LoadContext::ErrorText(std::string_view message) {
+  errors_.push_back(file_ + ": " + std::string(message));
+}
 
 void LoadContext::RunDeferred() {
   auto d = std::move(deferred_);
@@ -63,6 +67,7 @@ static bool ReadFloats(const Json& j, float* out, size_t min, size_t max) {
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) return false;
     out[i] = j[i].get<float>();
+    if (!(std::fabs(out[i]) <= kMaxContentNumber)) return false;
   }
   return true;
 }

@@ -6,10 +6,13 @@
 //    public:
 //     float speed = 90;
 //     Ref<GameObject> target;
-//     static void Describe(Fields<Spinner>& f) { f.Field("speed", &Spinner::speed).Field("target", &Spinner::target); }
+//     static void Describe(Fields<Spinner>& f) { f.Field("speed", &Spinner::speed).Field("target",
+//     &Spinner::target); }
 //   };
 //   registry.Register<Spinner>();
 #pragma once
+
+#include <cmath>
 
 #include <functional>
 #include <map>
@@ -55,7 +58,9 @@ class LoadContext {
   void Error(std::string_view expected, const Json& found);
   void ErrorText(std::string_view message);
   bool ok() const { return errors_.empty(); }
-  void Merge(const LoadContext& inner) { errors_.insert(errors_.end(), inner.errors_.begin(), inner.errors_.end()); }
+  void Merge(const LoadContext& inner) {
+    errors_.insert(errors_.end(), inner.errors_.begin(), inner.errors_.end());
+  }
   const std::vector<std::string>& errors() const { return errors_; }
 
   // Object references are resolved once every object of the scene or template exists. A template's
@@ -83,7 +88,9 @@ template <class T>
 class Fields;
 
 template <class T>
-concept Describable = requires(Fields<T>& f) { T::Describe(f); };
+concept Describable = requires(Fields<T>& f) {
+  T::Describe(f);
+};
 
 // Reads one JSON value into a field of type T; reports and returns false on a mismatch.
 template <class T, class = void>
@@ -134,19 +141,43 @@ class Fields {
     return *this;
   }
 
+  // A size: every component above zero (a float or a vector), else an error naming the field.
+  template <class M, class Base>
+  Fields& PositiveField(const char* name, M Base::*member) {
+    Field(name, member);
+    auto plain = std::move(info_.fields.back().read);
+    info_.fields.back().read = [plain, member, name](void* obj, const Json& j, LoadContext& ctx) {
+      if (!plain(obj, j, ctx)) return false;
+      const M& v = static_cast<T*>(obj)->*member;
+      bool ok;
+      if constexpr (std::is_arithmetic_v<M>)
+        ok = v > 0;
+      else
+        ok = v.x > 0 && v.y > 0;
+      if (ok) return true;
+      ctx.PushKey(name);
+      ctx.Error("sizes above zero", j);
+      ctx.PopKey();
+      return false;
+    };
+    return *this;
+  }
+
   // A field reached through a function, for fields that are not plain members (elements of an
   // array or a map member, named in a loop).
   template <class M>
   Fields& FieldRef(std::string name, std::function<M&(T&)> get) {
-    info_.fields.push_back(FieldInfo{
-        name,
-        [get, name](void* obj, const Json& j, LoadContext& ctx) {
-          ctx.PushKey(name);
-          bool ok = FieldCodec<M>::Read(j, get(*static_cast<T*>(obj)), ctx);
-          ctx.PopKey();
-          return ok;
-        },
-        [get](const void* obj) { return FieldCodec<M>::Write(get(*static_cast<T*>(const_cast<void*>(obj)))); }});
+    info_.fields.push_back(FieldInfo{name,
+                                     [get, name](void* obj, const Json& j, LoadContext& ctx) {
+                                       ctx.PushKey(name);
+                                       bool ok = FieldCodec<M>::Read(j, get(*static_cast<T*>(obj)), ctx);
+                                       ctx.PopKey();
+                                       return ok;
+                                     },
+                                     [get](const void* obj) {
+                                       return FieldCodec<M>::Write(
+                                           get(*static_cast<T*>(const_cast<void*>(obj))));
+                                     }});
     return *this;
   }
 
@@ -216,6 +247,9 @@ struct FieldCodec<bool> {
   static Json Write(bool v) { return v; }
 };
 
+// Larger numbers than any world, speed or time of the game holds; beyond float they become inf.
+inline constexpr double kMaxContentNumber = 1e6;
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static bool Read(const Json& j, T& v, LoadContext& ctx) {
@@ -225,6 +259,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
     } else {
       if (!j.is_number()) return ctx.Error("a number", j), false;
       v = j.get<T>();
+      if (!(std::fabs(v) <= kMaxContentNumber)) return ctx.Error("a number within +-1e6", j), false;
     }
     return true;
   }

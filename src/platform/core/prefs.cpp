@@ -1,6 +1,7 @@
 #include "platform/core/prefs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +11,29 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 
 namespace bv {
 
 namespace fs = std::filesystem;
+
+int RemoveStaleTempFiles(const fs::path& dir) {
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at + 4 >= name.size() || !it->is_regular_file(ec)) continue;
+    std::string digits = name.substr(at + 4);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == ::getpid() || (pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM))) continue;
+    std::error_code rm;
+    if (fs::remove(it->path(), rm)) ++removed;
+  }
+  return removed;
+}
 
 std::string WriteFileAtomic(const fs::path& path, std::string_view bytes) {
   std::error_code ec;
@@ -74,10 +93,14 @@ Prefs::Prefs(fs::path file) : file_(std::move(file)) {
     return;
   }
   for (auto& [k, v] : j.items()) {
-    if (v.is_string()) values_[k] = v.get<std::string>();
-    else if (v.is_number_integer()) values_[k] = v.get<int>();
-    else if (v.is_number()) values_[k] = v.get<float>();
-    else LogWarning("preferences file: key '" + k + "' has an unsupported value; ignored");
+    if (v.is_string())
+      values_[k] = v.get<std::string>();
+    else if (v.is_number_integer())
+      values_[k] = v.get<int>();
+    else if (v.is_number())
+      values_[k] = v.get<float>();
+    else
+      LogWarning("preferences file: key '" + k + "' has an unsupported value; ignored");
   }
 }
 
@@ -127,7 +150,7 @@ void Prefs::Save() {
   if (!dirty_ || file_.empty()) return;
   nlohmann::json j = nlohmann::json::object();
   for (auto& kv : values_) std::visit([&](auto& x) { j[kv.first] = x; }, kv.second);
-  std::string err = WriteFileAtomic(file_, j.dump(2));
+  std::string err = WriteFileAtomic(file_, JsonText(j, 2));
   if (!err.empty()) {
     LogError("preferences not saved: " + err);
     return;

@@ -37,6 +37,9 @@ class Prefs {
 // Writes a file so that a crash or a full disk never leaves a half-written one: a temporary file
 // in the same folder, flushed to disk, then renamed over the old one. Returns an error text or "".
 std::string WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// Removes what interrupted writes left in a folder: "<name>.tmp<pid>" files of processes that no
+// longer run. Returns how many went.
+int RemoveStaleTempFiles(const std::filesystem::path& dir);
 
 // The per-user folder for saves and preferences: --data-dir, else $BRAWLVANE_DATA_DIR,
 // else $XDG_DATA_HOME/brawlvane, else ~/.local/share/brawlvane.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/core/dump.h"
+#include "platform/core/json_text.h"
 #include "platform/core/prefs.h"
 
 namespace bv {
@@ -36,10 +37,15 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
       size_t b = rest.find_first_not_of(' ');
       return b == std::string::npos ? std::string() : rest.substr(b);
     };
-    if (cmd == "press" || cmd == "release" || cmd == "tap" || cmd == "keydown" || cmd == "keyup" || cmd == "keytap") {
+    if (cmd == "press" || cmd == "release" || cmd == "tap" || cmd == "keydown" || cmd == "keyup" ||
+        cmd == "keytap") {
       if (!needName()) return fail(cmd + " needs a name");
-      c.op = cmd == "press" ? Op::Press : cmd == "release" ? Op::Release : cmd == "tap" ? Op::Tap
-           : cmd == "keydown" ? Op::KeyDown : cmd == "keyup" ? Op::KeyUp : Op::KeyTap;
+      c.op = cmd == "press"     ? Op::Press
+             : cmd == "release" ? Op::Release
+             : cmd == "tap"     ? Op::Tap
+             : cmd == "keydown" ? Op::KeyDown
+             : cmd == "keyup"   ? Op::KeyUp
+                                : Op::KeyTap;
     } else if (cmd == "axis") {
       c.op = Op::Axis;
       if (!needName() || !(ls >> c.value)) return fail("axis needs a name and a value");
@@ -48,10 +54,14 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
       std::string mode;
       if (!(ls >> c.value >> c.value2)) return fail("pointer needs X and Y");
       ls >> mode;
-      if (mode.empty() || mode == "move") c.pointerMode = 0;
-      else if (mode == "down") c.pointerMode = 1;
-      else if (mode == "up") c.pointerMode = 2;
-      else return fail("pointer mode must be down, up or move");
+      if (mode.empty() || mode == "move")
+        c.pointerMode = 0;
+      else if (mode == "down")
+        c.pointerMode = 1;
+      else if (mode == "up")
+        c.pointerMode = 2;
+      else
+        return fail("pointer mode must be down, up or move");
     } else if (cmd == "type") {
       c.op = Op::Type;
       c.name = restOfLine();
@@ -97,7 +107,7 @@ HeadlessRunner::HeadlessRunner(Engine& engine, std::vector<ScriptCommand> script
 bool HeadlessRunner::WriteDump(const std::filesystem::path& p) {
   std::filesystem::path target = p.empty() ? defaultDump_ : p;
   if (target.empty()) return false;
-  std::string err = WriteFileAtomic(target, DumpScene(engine_).dump(2) + "\n");
+  std::string err = WriteFileAtomic(target, JsonText(DumpScene(engine_), 2) + "\n");
   if (!err.empty()) {
     engine_.log().Write(LogLevel::Error, "dump: " + err);
     return false;
@@ -127,17 +137,35 @@ bool HeadlessRunner::Step() {
     waitUntil_ = -1;
     waitFrames_ = 0;
     switch (c.op) {
-      case Op::Press: in.SetButton(c.name, true); break;
-      case Op::Release: in.SetButton(c.name, false); break;
-      case Op::Tap: in.SetButton(c.name, true); tapped_.push_back(c.name); break;
-      case Op::Axis: in.SetAxis(c.name, c.value); break;
-      case Op::KeyDown: in.SetKey(c.name, true); break;
-      case Op::KeyUp: in.SetKey(c.name, false); break;
-      case Op::KeyTap: in.SetKey(c.name, true); keyTapped_.push_back(c.name); break;
+      case Op::Press:
+        in.SetButton(c.name, true);
+        break;
+      case Op::Release:
+        in.SetButton(c.name, false);
+        break;
+      case Op::Tap:
+        in.SetButton(c.name, true);
+        tapped_.push_back(c.name);
+        break;
+      case Op::Axis:
+        in.SetAxis(c.name, c.value);
+        break;
+      case Op::KeyDown:
+        in.SetKey(c.name, true);
+        break;
+      case Op::KeyUp:
+        in.SetKey(c.name, false);
+        break;
+      case Op::KeyTap:
+        in.SetKey(c.name, true);
+        keyTapped_.push_back(c.name);
+        break;
       case Op::Pointer:
         in.SetPointer({c.value, c.value2}, c.pointerMode == 0 ? in.RawPointer() : c.pointerMode == 1);
         break;
-      case Op::Type: in.SetTyped(c.name); break;
+      case Op::Type:
+        in.SetTyped(c.name);
+        break;
       case Op::WaitSeconds:
         waitUntil_ = engine_.time().time + c.value;
         waiting = true;
@@ -146,14 +174,22 @@ bool HeadlessRunner::Step() {
         waitFrames_ = engine_.time().frameCount + static_cast<uint64_t>(c.value);
         waiting = c.value > 0;
         break;
-      case Op::Dump: WriteDump(c.name); break;
+      case Op::Dump:
+        WriteDump(c.name);
+        break;
       case Op::Screenshot:
         if (!screenshot_ || !screenshot_(c.name.empty() ? "screenshot.png" : c.name))
           engine_.log().Write(LogLevel::Warning, "screenshot: no drawing backend in this run");
         break;
-      case Op::Load: engine_.LoadScene(c.name); break;
-      case Op::Log: engine_.log().Write(LogLevel::Info, "script: " + c.name); break;
-      case Op::Quit: finished_ = true; return false;
+      case Op::Load:
+        engine_.LoadScene(c.name);
+        break;
+      case Op::Log:
+        engine_.log().Write(LogLevel::Info, "script: " + c.name);
+        break;
+      case Op::Quit:
+        finished_ = true;
+        return false;
     }
   }
   engine_.Frame(kFrame);

@@ -146,8 +146,9 @@ class NetworkClient : public EngineSystem, public ViewHost {
   const std::string& nickName() const { return nick_; }
   void SetNickName(std::string nick);
   std::string NickName(PlayerRef p) const;
-  // Any player may set any player's properties; a null value removes a key. Applied here at once
-  // and on every client when the server relays it.
+  // A player sets its own properties, the master anyone's, and anyone may credit a kill ("Kills"
+  // one more than it is); the server drops other writes. A null value removes a key. Applied here
+  // at once and on every client when the server relays it.
   bool SetPlayerProperties(PlayerRef p, const net::Properties& props);
   const NetValue* PlayerProperty(PlayerRef p, std::string_view key) const;
 
@@ -162,6 +163,10 @@ class NetworkClient : public EngineSystem, public ViewHost {
   // Loads a scene; the master client's load becomes the room's scene when scene sync is on.
   bool LoadLevel(std::string_view scene);
   NetworkView* FindView(uint32_t viewId) const;
+
+  // Handles one payload as if the server had sent it: decoded and checked as the link does, then
+  // delivered (the client fuzzer drives a real engine's client with it).
+  void HandlePayloadForTest(const void* data, size_t size);
 
   // ---- EngineSystem ----
   void BeginFrame() override;

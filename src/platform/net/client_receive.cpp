@@ -61,6 +61,15 @@ void NetworkClient::Handle(net::Message& m) {
     engine_.log().Write(LogLevel::Warning, "network: unexpected message from the server ignored");
 }
 
+void NetworkClient::HandlePayloadForTest(const void* data, size_t size) {
+  std::vector<net::Message> msgs;
+  if (!net::Decode(data, size, msgs, nullptr)) return;
+  for (auto& m : msgs)
+    if (!net::Validate(m).empty()) return;
+  for (auto& m : msgs) inbox_.push_back(std::move(m));
+  Deliver();
+}
+
 void NetworkClient::Deliver() {
   while (!inbox_.empty() && !holding_) {
     net::Message m = std::move(inbox_.front());

@@ -16,9 +16,8 @@ uint32_t PacketFlags(uint8_t channel) { return channel == kReliableChannel ? ENE
 
 }  // namespace
 
-Link::~Link() {
-  if (host_) enet_host_destroy(host_);
-}
+// Goodbye first: a peer that only goes quiet stays in its room, as a ghost, until it times out.
+Link::~Link() { Close(); }
 
 bool Link::ParseAddress(const std::string& address, std::string& host, uint16_t& port, std::string* error) {
   host = address;

@@ -48,7 +48,7 @@ class Link {
  public:
   Link() = default;
   // Closes without a goodbye (the server sees the link time out), as dropping the host does.
-  ~Link();
+  ~Link();  // says goodbye, as Close does
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/net/wire_checks.h"
 #include "platform/net/wire_msgpack.h"
 
 namespace bv::net {
@@ -41,18 +42,40 @@ void PackKind(size_t kind, Packer& p, const void* m, std::index_sequence<I...>) 
   table[kind](p, m);
 }
 
+// Names are shown to players and written to files: printable UTF-8 without direction overrides.
 bool NameOk(const std::string& s, size_t max, bool allowEmpty = false) {
   if (s.size() > max || (!allowEmpty && s.empty())) return false;
   for (unsigned char c : s)
     if (c < 0x20 || c == 0x7f) return false;
-  return true;
+  return Utf8Ok(s) && !HasDirectionOverride(s);
+}
+
+std::string CheckValues(const std::vector<NetValue>& values) {
+  for (auto& v : values)
+    if (std::string bad = CheckValue(v); !bad.empty()) return bad;
+  return {};
 }
 
 std::string CheckProps(const Properties& props, size_t max) {
   if (props.size() > max) return "too many properties";
-  for (auto& [k, v] : props)
+  for (auto& [k, v] : props) {
     if (!NameOk(k, Limits::kPropKey)) return "bad property key";
+    if (std::string bad = CheckValue(v); !bad.empty()) return "property " + k + ": " + bad;
+  }
   return {};
+}
+
+// Actor numbers fill the high 16 bits of a view id.
+bool ActorOk(int32_t actor) { return actor > 0 && static_cast<uint32_t>(actor) < kViewsPerActor; }
+
+std::string CheckPlayer(const PlayerEntry& p) {
+  if (!ActorOk(p.actor)) return "bad actor number";
+  if (!NameOk(p.nick, Limits::kNick, true)) return "bad nick name";
+  return CheckProps(p.props, Limits::kPropsPerPlayer);
+}
+
+std::string CheckPlace(Vec3 position, float rotation) {
+  return NumberOk(position) && NumberOk(rotation) ? "" : "position or rotation out of range";
 }
 
 }  // namespace
@@ -133,27 +156,45 @@ std::string Validate(const Message& m) {
           if (!NameOk(x.name, Limits::kRoomName)) return "bad room name";
           if (x.maxPlayers < 0 || x.maxPlayers > Limits::kMaxPlayers) return "bad player limit";
           if (x.mode > static_cast<uint8_t>(JoinMode::JoinOrCreate)) return "bad join mode";
-        } else if constexpr (std::is_same_v<T, SetNick>) {
+        } else if constexpr (std::is_same_v<T, SetNick> || std::is_same_v<T, NickChanged>) {
           if (!NameOk(x.nick, Limits::kNick, true)) return "bad nick name";
         } else if constexpr (std::is_same_v<T, SetProps>) {
           return CheckProps(x.props, Limits::kPropsPerWrite);
-        } else if constexpr (std::is_same_v<T, Spawn>) {
+        } else if constexpr (std::is_same_v<T, Spawn> || std::is_same_v<T, Spawned>) {
           if (!NameOk(x.resource, Limits::kResourceName)) return "bad resource name";
+          return CheckPlace(x.position, x.rotation);
         } else if constexpr (std::is_same_v<T, DefineName>) {
           if (!NameOk(x.name, Limits::kResourceName) || x.id == 0) return "bad remote-call name";
         } else if constexpr (std::is_same_v<T, Call>) {
           if (x.args.size() > Limits::kArgs) return "too many arguments";
           if (x.target > static_cast<uint8_t>(Target::OthersBuffered)) return "bad target";
-        } else if constexpr (std::is_same_v<T, Stream>) {
+          return CheckValues(x.args);
+        } else if constexpr (std::is_same_v<T, Called>) {
+          if (x.args.size() > Limits::kArgs) return "too many arguments";
+          return CheckValues(x.args);
+        } else if constexpr (std::is_same_v<T, Stream> || std::is_same_v<T, Streamed>) {
           if (x.values.size() > Limits::kStreamValues) return "too many stream values";
+          return CheckValues(x.values);
         } else if constexpr (std::is_same_v<T, SetScene>) {
           if (!NameOk(x.name, Limits::kResourceName)) return "bad scene name";
         } else if constexpr (std::is_same_v<T, PropsChanged>) {
           return CheckProps(x.props, Limits::kPropsPerPlayer);
-        } else if constexpr (std::is_same_v<T, Spawned>) {
-          if (!NameOk(x.resource, Limits::kResourceName)) return "bad resource name";
         } else if constexpr (std::is_same_v<T, SceneChanged>) {
           if (!NameOk(x.name, Limits::kResourceName, true)) return "bad scene name";
+        } else if constexpr (std::is_same_v<T, Refused>) {
+          if (!Utf8Ok(x.text)) return "text is not UTF-8";
+        } else if constexpr (std::is_same_v<T, RoomList>) {
+          for (auto& r : x.rooms)
+            if (!NameOk(r.name, Limits::kRoomName)) return "bad room name";
+        } else if constexpr (std::is_same_v<T, RoomJoined>) {
+          if (!NameOk(x.name, Limits::kRoomName) || !NameOk(x.scene, Limits::kResourceName, true))
+            return "bad room or scene name";
+          if (x.players.size() > static_cast<size_t>(Limits::kMaxPlayers)) return "too many players";
+          if (!ActorOk(x.actor) || (x.master != 0 && !ActorOk(x.master))) return "bad actor number";
+          for (auto& p : x.players)
+            if (std::string bad = CheckPlayer(p); !bad.empty()) return bad;
+        } else if constexpr (std::is_same_v<T, PlayerEntered>) {
+          return CheckPlayer(x.player);
         }
         return {};
       },

@@ -12,7 +12,9 @@ namespace bv {
 static b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
 static Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 
-static Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+static Collider2D* ColliderOf(b2Fixture* f) {
+  return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
+}
 
 Transform* RaycastHit2D::transform() const { return collider ? &collider->transform() : nullptr; }
 
@@ -47,7 +49,8 @@ class PhysicsWorld::Listener : public b2ContactListener {
     if (begin && !e.trigger) {
       b2WorldManifold wm;
       c->GetWorldManifold(&wm);
-      for (int i = 0; i < c->GetManifold()->pointCount; ++i) e.contacts.push_back({V2(wm.points[i]), V2(wm.normal)});
+      for (int i = 0; i < c->GetManifold()->pointCount; ++i)
+        e.contacts.push_back({V2(wm.points[i]), V2(wm.normal)});
       b2Vec2 va = c->GetFixtureA()->GetBody()->GetLinearVelocity();
       b2Vec2 vb = c->GetFixtureB()->GetBody()->GetLinearVelocity();
       e.relativeVelocity = V2(vb - va);
@@ -108,9 +111,12 @@ size_t PhysicsWorld::bodyCount() const { return static_cast<size_t>(world_->GetB
 
 static b2BodyType ToB2(BodyType t) {
   switch (t) {
-    case BodyType::Dynamic: return b2_dynamicBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: return b2_staticBody;
+    case BodyType::Dynamic:
+      return b2_dynamicBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      return b2_staticBody;
   }
   return b2_dynamicBody;
 }
@@ -366,7 +372,8 @@ void PhysicsWorld::SyncBefore() {
       Transform& bt = c.attached_->transform();
       Vec3 rel = bt.InverseTransformPoint(c.transform().position());
       Vec3 bs = bt.lossyScale();
-      if (std::fabs(rel.x * bs.x - c.synced_position_.x) > 1e-5f || std::fabs(rel.y * bs.y - c.synced_position_.y) > 1e-5f)
+      if (std::fabs(rel.x * bs.x - c.synced_position_.x) > 1e-5f ||
+          std::fabs(rel.y * bs.y - c.synced_position_.y) > 1e-5f)
         RebuildCollider(c);
     }
   }
@@ -433,11 +440,15 @@ void PhysicsWorld::Deliver() {
           Behaviour* beh = list[i].get();
           if (beh->destroyPending() || !beh->isActiveAndEnabled()) continue;
           if (e.trigger) {
-            if (e.begin) beh->OnTriggerEnter2D(other);
-            else beh->OnTriggerExit2D(other);
+            if (e.begin)
+              beh->OnTriggerEnter2D(other);
+            else
+              beh->OnTriggerExit2D(other);
           } else {
-            if (e.begin) beh->OnCollisionEnter2D(col);
-            else beh->OnCollisionExit2D(col);
+            if (e.begin)
+              beh->OnCollisionEnter2D(col);
+            else
+              beh->OnCollisionExit2D(col);
           }
         }
       }
@@ -539,10 +550,13 @@ Rigidbody2D::~Rigidbody2D() {
 }
 
 void Rigidbody2D::Awake() {
-  if (bodyType == "kinematic") type_ = BodyType::Kinematic;
-  else if (bodyType == "static") type_ = BodyType::Static;
+  if (bodyType == "kinematic")
+    type_ = BodyType::Kinematic;
+  else if (bodyType == "static")
+    type_ = BodyType::Static;
   else {
-    if (bodyType != "dynamic") LogWarning("Rigidbody2D on '" + gameObject().name + "': unknown bodyType '" + bodyType + "'");
+    if (bodyType != "dynamic")
+      LogWarning("Rigidbody2D on '" + gameObject().name + "': unknown bodyType '" + bodyType + "'");
     type_ = BodyType::Dynamic;
   }
   PhysicsWorld::Of(engine()).AddBody(*this);
@@ -576,13 +590,17 @@ void Rigidbody2D::SetAngularVelocity(float d) {
 Vec2 Rigidbody2D::position() const { return body_ ? V2(body_->GetPosition()) : transform().position().xy(); }
 void Rigidbody2D::AddForce(Vec2 force, ForceMode mode) {
   if (!body_) return;
-  if (mode == ForceMode::Impulse) body_->ApplyLinearImpulseToCenter(B2(force), true);
-  else body_->ApplyForceToCenter(B2(force), true);
+  if (mode == ForceMode::Impulse)
+    body_->ApplyLinearImpulseToCenter(B2(force), true);
+  else
+    body_->ApplyForceToCenter(B2(force), true);
 }
 void Rigidbody2D::AddForceAtPosition(Vec2 force, Vec2 p, ForceMode mode) {
   if (!body_) return;
-  if (mode == ForceMode::Impulse) body_->ApplyLinearImpulse(B2(force), B2(p), true);
-  else body_->ApplyForce(B2(force), B2(p), true);
+  if (mode == ForceMode::Impulse)
+    body_->ApplyLinearImpulse(B2(force), B2(p), true);
+  else
+    body_->ApplyForce(B2(force), B2(p), true);
 }
 void Rigidbody2D::AddTorque(float torque) {
   if (body_) body_->ApplyTorque(torque, true);
@@ -611,7 +629,8 @@ void Rigidbody2D::WakeUp() {
 }
 void Rigidbody2D::Dump(DumpWriter& out) const {
   Vec2 v = velocity();
-  out.out["velocity"] = {std::round(static_cast<double>(v.x) * 1e3) / 1e3, std::round(static_cast<double>(v.y) * 1e3) / 1e3};
+  out.out["velocity"] = {std::round(static_cast<double>(v.x) * 1e3) / 1e3,
+                         std::round(static_cast<double>(v.y) * 1e3) / 1e3};
 }
 
 // ---- colliders ----
@@ -642,17 +661,18 @@ bool Collider2D::OverlapPoint(Vec2 p) const {
 
 void BoxCollider2D::Describe(Fields<BoxCollider2D>& f) {
   DescribeBase(f);
-  f.Field("size", &BoxCollider2D::size);
+  f.PositiveField("size", &BoxCollider2D::size);
 }
 void BoxCollider2D::MakeFixtures(b2Body* body, Vec2 off, float angle, Vec2 scale) {
   b2PolygonShape s;
-  s.SetAsBox(std::max(size.x * scale.x * 0.5f, 0.005f), std::max(size.y * scale.y * 0.5f, 0.005f), B2(off), angle);
+  s.SetAsBox(std::max(size.x * scale.x * 0.5f, 0.005f), std::max(size.y * scale.y * 0.5f, 0.005f), B2(off),
+             angle);
   AddFixture(body, &s);
 }
 
 void CircleCollider2D::Describe(Fields<CircleCollider2D>& f) {
   DescribeBase(f);
-  f.Field("radius", &CircleCollider2D::radius);
+  f.PositiveField("radius", &CircleCollider2D::radius);
 }
 void CircleCollider2D::MakeFixtures(b2Body* body, Vec2 off, float, Vec2 scale) {
   b2CircleShape s;

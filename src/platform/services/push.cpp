@@ -1,6 +1,7 @@
 #include "platform/services/push.h"
 
 #include <random>
+#include "platform/core/json_text.h"
 
 namespace bv {
 namespace {
@@ -110,7 +111,7 @@ std::map<std::string, std::string> LocalPush::Tags() const {
 }
 
 void LocalPush::WriteTags(const std::map<std::string, std::string>& tags) {
-  engine_.prefs().SetString(kTagsKey, nlohmann::json(tags).dump());
+  engine_.prefs().SetString(kTagsKey, JsonText(nlohmann::json(tags)));
 }
 
 void LocalPush::SendTag(const std::string& key, const std::string& value) {
