@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/lag_proxy.h"
 #include "../support/loopback_server.h"
 #include "../support/temp_dir.h"
 #include "game_registry.h"
@@ -58,11 +59,22 @@ class RoomTest : public ::testing::Test {
       std::filesystem::remove_all(c->dataDir, ec);
     }
     clients_.clear();
+    proxy_.reset();
     server_.reset();
   }
 
+  // From now on clients join through a relay that shapes the link both ways; its delays count in
+  // the frames the test runs.
+  void UseLink(LinkShape up, LinkShape down, uint32_t seed = 7) {
+    std::string err;
+    proxy_ = LagProxy::Start(server_->port(), {up, down, seed, &clock_}, &err);
+    ASSERT_TRUE(proxy_) << err;
+  }
+  // More content for every client (scenes of the fixture that derives from this one).
+  virtual void AddContent(Content&) {}
+
   // A client that has joined the room and loaded the arena; its fighter is made by the match manager.
-  GameClient& Join(const std::string& nick, int level = 1) {
+  GameClient& Join(const std::string& nick, int level = 1, const std::string& arena = "room_arena") {
     auto c = std::make_unique<GameClient>();
     EngineConfig cfg;
     cfg.contentDir = BV_CONTENT_DIR;
@@ -89,10 +101,11 @@ class RoomTest : public ::testing::Test {
            {{"name", "Manager"},
             {"components", {{{"type", "GameManager"}, {"SpawnPointsParents", {{"ref", "Manager/Spawns"}}}}}},
             {"children", {{{"name", "Spawns"}, {"children", {{{"name", "S"}, {"position", {0, 1}}}}}}}}}}}});
+    AddContent(content);
     EXPECT_TRUE(c->engine->LoadSceneNow("room_lobby"));
     GameControl::control()->playerLevel = level;
     auto& net = c->net();
-    net.settings().server = server_->address();
+    net.settings().server = proxy_ ? proxy_->address() : server_->address();
     net.settings().connectTimeoutMs = 2000;
     net.SetSendRate(120);
     net.SetSerializationRate(60);
@@ -108,7 +121,7 @@ class RoomTest : public ::testing::Test {
     // The first player loads the arena for the room; later ones follow it.
     if (clients_.size() == 1) {
       EngineScope s(*ref.engine);
-      EXPECT_TRUE(ref.net().LoadLevel("room_arena"));
+      EXPECT_TRUE(ref.net().LoadLevel(arena));
     }
     EXPECT_TRUE(PumpUntil([&] { return ref.Mine() != nullptr; })) << nick << " has no fighter";
     Settle();
@@ -133,8 +146,13 @@ class RoomTest : public ::testing::Test {
   }
 
   std::unique_ptr<LoopbackServer> server_;
+  std::unique_ptr<LagProxy> proxy_;
+  ManualClock clock_;
   std::vector<std::unique_ptr<GameClient>> clients_;
-  FramePump pump_ = FramePump::Over(clients_);
+  FramePump pump_{[this] {
+    for (auto& c : clients_) c->engine->Frame(FramePump::kFrame);
+    clock_.Advance(FramePump::kFrame);
+  }};
   int count_ = 0;
 };
 
