@@ -55,6 +55,20 @@ class FightTest : public RoomTest {
            ui}}});
   }
 
+  static int ShownSlots(PlayerController* p) {
+    int n = 0;
+    for (int i = 0; i < p->AmmoMagazie->childCount(); ++i)
+      n += p->AmmoMagazie->GetChild(i)->gameObject().activeSelf();
+    return n;
+  }
+  // Every live object of that name on one client (the copies of a projectile template).
+  static std::vector<GameObject*> CopiesNamed(GameClient& c, const std::string& name) {
+    std::vector<GameObject*> out;
+    for (auto& go : c.engine->objects())
+      if (go->live() && !go->destroyed() && go->name == name) out.push_back(go.get());
+    return out;
+  }
+
   GameClient& Enter(const std::string& nick) { return Join(nick, 1, "fight_arena"); }
 
   // Puts the owned fighter at x, standing, facing the given way; the others follow by the stream.

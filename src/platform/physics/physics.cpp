@@ -230,7 +230,12 @@ void PhysicsWorld::RebuildCollider(Collider2D& c) {
   float ca = std::cos(localAngle), sa = std::sin(localAngle);
   localOffset += Vec2{off.x * ca - off.y * sa, off.x * sa + off.y * ca};
   c.MakeFixtures(body, localOffset, localAngle, scale);
-  if (rb && rb->body_) ApplyMass(*rb, rb->body_);
+  if (rb && rb->body_) {
+    ApplyMass(*rb, rb->body_);
+    // Box2D leaves contacts between sleeping bodies alone: a hit box switched on beside a fighter
+    // standing still must still find it.
+    rb->body_->SetAwake(true);
+  }
 }
 
 void PhysicsWorld::AddCollider(Collider2D& c) {
