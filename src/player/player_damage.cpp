@@ -178,6 +178,8 @@ void PlayerController::DoRespawn() {
   isDead = false;
   canFire = true;
   canMove = true;
+  // "Die" took every copy out of "Live"; the owner's Respawn only brings back its own.
+  SetBool("Live", true);
   if (m_Renderer) m_Renderer->SetEnabled(true);
   SetCollidersEnabled(true);
   if (m_Body) m_Body->SetKinematic(false);

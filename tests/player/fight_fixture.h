@@ -8,6 +8,7 @@
 
 #include "match/ui_manager.h"
 #include "platform/input/bindings.h"
+#include "platform/services/services.h"
 #include "room_fixture.h"
 
 namespace bv::test {
@@ -133,7 +134,11 @@ class FightTest : public RoomTest {
     UIManager* ui = Screen(c);
     auto ready = PumpUntil([&] { return ui->respawnButton->interactable; }, 60 * 12);
     if (!ready) return ready;
-    On(c, [&] { ui->respawnButton->Press(); });
+    On(c, [&] {
+      // The player closes the advertisement of the death screen first.
+      if (HouseAds* ads = Services::Of(*c.engine).houseAds()) ads->CloseOverlay();
+      ui->respawnButton->Press();
+    });
     return ::testing::AssertionSuccess();
   }
   // The attacker punches (skill 1, a hit box it holds) until the victim's owner sees it dead.

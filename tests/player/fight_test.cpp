@@ -29,5 +29,31 @@ TEST_F(FightTest, APunchLandsWhenBothFightersStandStill) {
       << "health " << bobOnA->CurrentHealth;
 }
 
+TEST_F(FightTest, ARespawnedFighterIsAliveOnEveryCopyAndItsBlowsLandThere) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Unlock(a, 1);
+  Unlock(b, 1);
+  Place(a, -0.5f, true);
+  Place(b, 0.5f, false);
+  ASSERT_TRUE(CopiesCaughtUp());
+  ASSERT_TRUE(PunchUntilDead(a, b));
+  PlayerController* bobOnA = a.FighterOf(b.me());
+  ASSERT_TRUE(PumpUntil([&] { return bobOnA->isDead && !bobOnA->GetBool("Live"); }, 60));
+  ASSERT_TRUE(RespawnWhenReady(b));
+  ASSERT_TRUE(PumpUntil([&] { return !bobOnA->isDead; }, 120));
+  EXPECT_TRUE(bobOnA->GetBool("Live"));
+  EXPECT_TRUE(PumpUntil([&] { return bobOnA->m_Animator->CurrentStateName() != "Dead"; }, 120))
+      << bobOnA->m_Animator->CurrentStateName();
+
+  // Back in the fight, Bob's punch hurts Alice on her own client.
+  Place(b, 0.5f, false);
+  Place(a, -0.5f, true);
+  ASSERT_TRUE(CopiesCaughtUp());
+  PlayerController* alice = a.Mine();
+  Fire(b, 1);
+  EXPECT_TRUE(PumpUntil([&] { return alice->CurrentHealth < alice->MaxHealth; }, 120));
+}
+
 }  // namespace
 }  // namespace bv::test
