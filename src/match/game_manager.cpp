@@ -2,6 +2,7 @@
 
 #include "match/scoreboard.h"
 #include "platform/core/dump.h"
+#include "player/player_controller.h"
 #include "progress/game_control.h"
 
 namespace bv {
@@ -105,6 +106,14 @@ Routine GameManager::ahaha() {
 void GameManager::OnLeftRoom() { net().LoadLevel(kLeaveScene); }
 
 void GameManager::OnDisconnected(DisconnectCause) { LeaveRoom(); }
+
+void GameManager::OnPlayerEnteredRoom(const NetPlayer&) {
+  // "DoRespawn" is replayed to a late joiner but "Die" is not: without this the newcomer would see
+  // a dead fighter standing, and could kill it again. Everyone else's copy is dead already.
+  GameObject* go = PlayerController::LocalPlayerInstance();
+  PlayerController* fighter = go ? go->GetComponent<PlayerController>() : nullptr;
+  if (fighter && fighter->isDead) fighter->Send("Die", RpcTarget::All);
+}
 
 void GameManager::OnApplicationQuit() { LeaveRoom(); }
 

@@ -38,6 +38,8 @@ class GameManager : public NetBehaviour {
 
   void OnLeftRoom() override;
   void OnDisconnected(DisconnectCause cause) override;
+  // Tells a player who joins while this player's fighter is dead that it is.
+  void OnPlayerEnteredRoom(const NetPlayer& player) override;
 
  private:
   Routine ahaha();

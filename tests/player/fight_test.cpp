@@ -55,5 +55,37 @@ TEST_F(FightTest, ARespawnedFighterIsAliveOnEveryCopyAndItsBlowsLandThere) {
   EXPECT_TRUE(PumpUntil([&] { return alice->CurrentHealth < alice->MaxHealth; }, 120));
 }
 
+TEST_F(FightTest, APlayerWhoJoinsWhileSomeoneIsDeadSeesHimDeadAndCannotKillHimAgain) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Unlock(a, 1);
+  Place(a, -0.5f, true);
+  Place(b, 0.5f, false);
+  ASSERT_TRUE(CopiesCaughtUp());
+  ASSERT_TRUE(PunchUntilDead(a, b));
+  Pump(30);
+
+  GameClient& c = Enter("Carol");  // joins while Bob waits for his respawn
+  Unlock(c, 1);
+  PlayerController* bobOnC = c.FighterOf(b.me());
+  ASSERT_NE(bobOnC, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return bobOnC->isDead; }, 120));
+  EXPECT_FALSE(bobOnC->m_Renderer->enabled());
+  EXPECT_FALSE(bobOnC->GetBool("Live"));
+
+  // Carol punches at the place Bob fell: nothing is credited.
+  const float x = b.Mine()->transform().position().x;
+  Place(c, x - 1.0f, true);
+  Pump(20);
+  Fire(c, 1);
+  Pump(60);
+  for (GameClient* seen : {&a, &b, &c}) {
+    SCOPED_TRACE(seen->net().nickName());
+    EXPECT_TRUE(PumpUntil([&] { return Kills(*seen, a) == 1 && Deaths(*seen, b) == 1; }, 120));
+    EXPECT_EQ(Kills(*seen, c), 0);
+    EXPECT_EQ(Kills(*seen, a), 1);
+  }
+}
+
 }  // namespace
 }  // namespace bv::test
