@@ -223,8 +223,10 @@ class Worker {
       if (b.frames % perSecond == 0) {
         release();
         b.repeats.Forget(b.view);
-        rel.Add(
-            net::Call{b.view, NameId(b, rel, "SpawnBullet14"), 0, {bv::NetValue(bv::PlayerRef(b.actor))}});
+        rel.Add(net::Call{b.view,
+                          NameId(b, rel, "SpawnBullet14"),
+                          0,
+                          {bv::NetValue(bv::PlayerRef(b.actor)), bv::NetValue(true)}});
       }
       if (b.frames > 0 && b.frames % static_cast<int>(sh_.opt.killSeconds * perSecond) == 0) {
         release();

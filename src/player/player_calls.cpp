@@ -11,7 +11,8 @@ namespace bv {
 
 namespace {
 
-enum class Args { None, String, Int, Bool, Player, Point };
+// PlayerFacing: the firing player and whether the firing fighter faced right at the call.
+enum class Args { None, String, Int, Bool, Player, PlayerFacing, Point };
 // Owner: only the fighter's owner sends it. Anyone: any client whose copy saw the event.
 enum class From { Owner, Anyone };
 
@@ -91,8 +92,9 @@ const std::map<std::string, CallRow, std::less<>>& CallTable() {
     t["BlinkDisana"] = {Args::Player, From::Owner, [](P& p, const CallArgs&) { p.SetTrigger("Blink"); }};
     for (const SpawnHandler& h : kSpawnHandlers) {
       const SpawnHandler* hp = &h;
-      t[std::string(h.name)] = {Args::Player, From::Owner,
-                                [hp](P& p, const CallArgs& a) { p.RunSpawnHandler(*hp, Arg<PlayerRef>(a)); }};
+      t[std::string(h.name)] = {Args::PlayerFacing, From::Owner, [hp](P& p, const CallArgs& a) {
+                                  p.RunSpawnHandler(*hp, Arg<PlayerRef>(a), std::get<bool>(a[1]));
+                                }};
     }
     return t;
   }();
@@ -111,6 +113,8 @@ bool Fits(Args want, const CallArgs& a) {
       return a.size() == 1 && std::holds_alternative<bool>(a[0]);
     case Args::Player:
       return a.size() == 1 && std::holds_alternative<PlayerRef>(a[0]);
+    case Args::PlayerFacing:
+      return a.size() == 2 && std::holds_alternative<PlayerRef>(a[0]) && std::holds_alternative<bool>(a[1]);
     case Args::Point:
       return a.size() == 1 && std::holds_alternative<Vec3>(a[0]);
   }
@@ -137,7 +141,8 @@ bool PlayerController::Receive(std::string_view call, const CallArgs& args, Play
     return false;
   }
   // The firing player named in a spawn call must be the one who sent it.
-  if (row.args == Args::Player && std::get<PlayerRef>(args[0]) != sender) {
+  if ((row.args == Args::Player || row.args == Args::PlayerFacing) &&
+      std::get<PlayerRef>(args[0]) != sender) {
     LogWarning("fighter: dropped " + std::string(call) + " naming player " +
                std::to_string(std::get<PlayerRef>(args[0]).actor) + " but sent by " +
                std::to_string(sender.actor));
@@ -190,6 +195,14 @@ void PlayerController::RegisterCalls() {
         break;
       case Args::Player:
         view_->RegisterRpcFn<PlayerRef>(name, this, [pass](PlayerRef v) { pass({NetValue(v)}); });
+        break;
+      case Args::PlayerFacing:
+        view_->RegisterRpcFn<PlayerRef, bool>(name, this, [pass](PlayerRef v, bool f) {
+          CallArgs a(2);
+          a[0] = v;
+          a[1] = f;
+          pass(std::move(a));
+        });
         break;
       case Args::Point:
         view_->RegisterRpcFn<Vec3>(name, this, [pass](Vec3 v) { pass({NetValue(v)}); });

@@ -227,9 +227,13 @@ void PlayerController::UpdateFacingDirection() {
     facingRight = true;
   else if (vx < 0)
     facingRight = false;
+  FaceTo(facingRight);
+}
+
+void PlayerController::FaceTo(bool right) {
   Vec3 body = transform().localScale();
   bool facesRight = body.x > 0;
-  if (facesRight == facingRight) return;
+  if (facesRight == right) return;
   body.x = -body.x;
   transform().SetLocalScale(body);
   for (Transform* t : {PlayerNameRect.get(), PlayerHealthBarRect.get(), AmmoMagazineRect.get()}) {

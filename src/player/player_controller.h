@@ -128,6 +128,10 @@ class PlayerController : public Behaviour, public HitTarget {
   // ---- movement and rope ----
   void UpdateIsRunning();
   void UpdateFacingDirection();
+  // Turns the body and the overhead labels together to face right or left.
+  void FaceTo(bool right);
+  // Whether the body faces right: sent with every spawn and launch call.
+  bool Facing() const { return transform().localScale().x > 0; }
   void UpdateJumping();
   void UpdateMovement();
   void Hentikanini();
@@ -173,8 +177,9 @@ class PlayerController : public Behaviour, public HitTarget {
   void InputComplete();
 
   // ---- skill spawns ----
-  // Runs a spawn or launch handler of the table for the firing player.
-  void RunSpawnHandler(const SpawnHandler& h, PlayerRef owner);
+  // Runs a spawn or launch handler of the table for the firing player, whose fighter faced right
+  // or not when the call left.
+  void RunSpawnHandler(const SpawnHandler& h, PlayerRef owner, bool facedRight);
   // Starts the delay routine of that name (owned copy only).
   void StartDelayRoutine(const DelayRoutine& d);
 

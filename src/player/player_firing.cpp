@@ -47,18 +47,18 @@ void PlayerController::UpdateFiring() {
       SetTrigger(row.trigger);
       if (!row.delayRoutine.empty())
         if (const DelayRoutine* d = FindDelayRoutine(row.delayRoutine)) StartDelayRoutine(*d);
-      Send(row.spawnCall, RpcTarget::All, {LocalPlayer()});
+      Send(row.spawnCall, RpcTarget::All, {LocalPlayer(), Facing()});
       Send("UpdateMagazine", RpcTarget::All);
     } else if (move == FireMove::FallBack) {
       NextFire = t + FireRate;
       SetTrigger("kentut");
       if (!(row.flags & kNoFallbackKnt)) StartDelayRoutine(*FindDelayRoutine("SpawnKnt"));
-      Send("SpawnKentut", RpcTarget::All, {LocalPlayer()});
+      Send("SpawnKentut", RpcTarget::All, {LocalPlayer(), Facing()});
     } else if (move == FireMove::Locked) {
       NextFire = t + FireRate;
       SetTrigger("kentuta");
       if (row.flags & kLockedKnt) StartDelayRoutine(*FindDelayRoutine("SpawnKnt"));
-      Send("SpawnKentuta", RpcTarget::All, {LocalPlayer()});
+      Send("SpawnKentuta", RpcTarget::All, {LocalPlayer(), Facing()});
     }
   }
 }

@@ -28,7 +28,10 @@ bool InitializeAs(GameObject& go, ProjectileClass c, float direction, PlayerRef 
 
 }  // namespace
 
-void PlayerController::RunSpawnHandler(const SpawnHandler& h, PlayerRef owner) {
+void PlayerController::RunSpawnHandler(const SpawnHandler& h, PlayerRef owner, bool facedRight) {
+  // The copy's own scale comes by the unreliable stream and may not show the turn made just before
+  // the shot; the shot and the anchors it leaves from must be on the firing player's side.
+  if (!IsMine()) FaceTo(facedRight);
   if (h.kind != HandlerKind::Launch) SetTrigger(h.trigger);
   if (h.kind == HandlerKind::TriggerOnly) return;
   const float direction = transform().localScale().x;
@@ -50,7 +53,7 @@ void PlayerController::RunSpawnHandler(const SpawnHandler& h, PlayerRef owner) {
 
 Routine PlayerController::DelayLaunch(const DelayRoutine* d) {
   co_await WaitForSeconds{d->wait};
-  Send(d->launchCall, RpcTarget::All, {LocalPlayer()});
+  Send(d->launchCall, RpcTarget::All, {LocalPlayer(), Facing()});
 }
 
 void PlayerController::StartDelayRoutine(const DelayRoutine& d) {

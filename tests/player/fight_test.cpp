@@ -87,5 +87,32 @@ TEST_F(FightTest, APlayerWhoJoinsWhileSomeoneIsDeadSeesHimDeadAndCannotKillHimAg
   }
 }
 
+TEST_F(FightTest, AShotFiredWhileTurningFliesTheFiringPlayersWayOnEveryClient) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Unlock(a, 27);
+  Place(a, 0, true);
+  Place(b, 10, false);
+  ASSERT_TRUE(CopiesCaughtUp());
+  // In one frame Alice turns left and fires.
+  On(a, [&] {
+    a.engine->input().SetAxis("Horizontal", -1);
+    a.engine->input().SetButton("F27", true);
+  });
+  Pump(1);
+  On(a, [&] {
+    a.engine->input().SetAxis("Horizontal", 0);
+    a.engine->input().SetButton("F27", false);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return !CopiesNamed(b, "bp27").empty(); }, 120));
+  for (GameClient* seen : {&a, &b}) {
+    SCOPED_TRACE(seen->net().nickName());
+    auto shots = CopiesNamed(*seen, "bp27");
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_LT(shots[0]->GetComponent<Rigidbody2D>()->velocity().x, 0);
+    EXPECT_LT(shots[0]->transform().position().x, a.Mine()->transform().position().x + 0.5f);
+  }
+}
+
 }  // namespace
 }  // namespace bv::test

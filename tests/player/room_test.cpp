@@ -96,8 +96,9 @@ TEST_F(RoomTest, SpawnCallsFromAnyoneButTheOwnerAreDropped) {
   const int before = a.Copies("bp14");
   On(b, [&] {
     // Bob forges a spawn on Alice's fighter, naming Alice and then himself.
-    aOnB->GetComponent<NetworkView>()->SendRpc("SpawnBullet14", RpcTarget::AllViaServer, {NetValue(a.me())});
-    aOnB->GetComponent<NetworkView>()->SendRpc("SpawnBullet14", RpcTarget::AllViaServer, {NetValue(b.me())});
+    for (PlayerRef named : {a.me(), b.me()})
+      aOnB->GetComponent<NetworkView>()->SendRpc("SpawnBullet14", RpcTarget::AllViaServer,
+                                                 {NetValue(named), NetValue(true)});
   });
   Settle();
   EXPECT_EQ(a.Copies("bp14"), before);
