@@ -109,6 +109,9 @@ void PlayerController::UpdateBlink() {
 }
 
 void PlayerController::Blink() {
+  // The animation event runs on every copy, but only the owner knows which way it faces now; the
+  // other copies follow its position.
+  if (!IsMine()) return;
   Vec3 p = transform().position();
   p.x += facingRight ? blinkDistance : -blinkDistance;
   transform().SetPosition(p);

@@ -74,18 +74,16 @@ class FightTest : public RoomTest {
 
   // Puts the owned fighter at x, standing, facing the given way; the others follow by the stream.
   void Place(GameClient& c, float x, bool faceRight) {
+    PlayerController* p = c.Mine();
     On(c, [&] {
-      PlayerController* p = c.Mine();
       p->transform().SetPosition({x, 0.9f, 0});
-      p->m_Body->SetVelocity({0, 0});
       c.engine->input().SetAxis("Horizontal", faceRight ? 1 : -1);
     });
-    Pump(1);
+    // A physics step does not run every frame: walk until the fighter has turned.
+    EXPECT_TRUE(PumpUntil([&] { return p->facingRight == faceRight && p->Facing() == faceRight; }, 30));
     On(c, [&] { c.engine->input().SetAxis("Horizontal", 0); });
-    On(c, [&] {
-      c.Mine()->transform().SetPosition({x, 0.9f, 0});
-      c.Mine()->m_Body->SetVelocity({0, 0});
-    });
+    EXPECT_TRUE(PumpUntil([&] { return p->m_Body->velocity().x == 0; }, 30));
+    On(c, [&] { p->transform().SetPosition({x, 0.9f, 0}); });
   }
   // Until every client's copy of every fighter stands where its owner has it.
   ::testing::AssertionResult CopiesCaughtUp(float within = 0.05f) {
@@ -149,7 +147,14 @@ class FightTest : public RoomTest {
       PumpUntil([&] { return v->isDead; }, 40);
     }
     if (v->isDead) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "still alive with health " << v->CurrentHealth;
+    PlayerController* mine = attacker.Mine();
+    PlayerController* copy = victim.FighterOf(attacker.me());
+    return ::testing::AssertionFailure()
+           << "still alive with health " << v->CurrentHealth << "; attacker at "
+           << mine->transform().position().x << " scale " << mine->transform().localScale().x << " blows "
+           << mine->TriggerCount("A1") << ", its copy at " << copy->transform().position().x << " scale "
+           << copy->transform().localScale().x << " blows " << copy->TriggerCount("A1") << "; victim at "
+           << v->transform().position().x;
   }
 };
 

@@ -24,7 +24,12 @@ TEST_F(FightTest, APunchLandsWhenBothFightersStandStill) {
   PlayerController* bob = b.Mine();
   PlayerController* bobOnA = a.FighterOf(b.me());
   EXPECT_TRUE(PumpUntil([&] { return bob->CurrentHealth == bob->MaxHealth - 1; }, 120))
-      << "health " << bob->CurrentHealth;
+      << "health " << bob->CurrentHealth << " punches " << a.Mine()->TriggerCount("A1") << " "
+      << b.FighterOf(a.me())->TriggerCount("A1") << " at " << a.Mine()->transform().position().x << " "
+      << b.FighterOf(a.me())->transform().position().x << " " << bob->transform().position().x << " "
+      << b.FighterOf(a.me())->transform().localScale().x << " " << a.Mine()->m_IsGrounded << " "
+      << a.Mine()->CurrentBullets << " owner scale " << a.Mine()->transform().localScale().x << " facing "
+      << a.Mine()->facingRight;
   EXPECT_TRUE(PumpUntil([&] { return bobOnA->CurrentHealth == bob->MaxHealth - 1; }, 120))
       << "health " << bobOnA->CurrentHealth;
 }
@@ -96,6 +101,7 @@ TEST_F(FightTest, AShotFiredWhileTurningFliesTheFiringPlayersWayOnEveryClient) {
   ASSERT_TRUE(CopiesCaughtUp());
   // In one frame Alice turns left and fires.
   On(a, [&] {
+    a.Mine()->m_Body->SetVelocity({-a.Mine()->Speed, 0});
     a.engine->input().SetAxis("Horizontal", -1);
     a.engine->input().SetButton("F27", true);
   });
@@ -112,6 +118,27 @@ TEST_F(FightTest, AShotFiredWhileTurningFliesTheFiringPlayersWayOnEveryClient) {
     EXPECT_LT(shots[0]->GetComponent<Rigidbody2D>()->velocity().x, 0);
     EXPECT_LT(shots[0]->transform().position().x, a.Mine()->transform().position().x + 0.5f);
   }
+}
+
+TEST_F(FightTest, ABlinkMovesEveryCopyOnlyTheWayItsOwnerFaces) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Place(a, 0, true);
+  Place(b, 10, false);
+  ASSERT_TRUE(CopiesCaughtUp());
+  Place(a, 0, false);  // now facing left
+  ASSERT_TRUE(CopiesCaughtUp());
+  PlayerController* copy = b.FighterOf(a.me());
+  const float start = copy->transform().position().x;
+  float furthestRight = start;
+  Press(a, "Blink");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        furthestRight = std::max(furthestRight, copy->transform().position().x);
+        return copy->transform().position().x < start - a.Mine()->blinkDistance + 0.1f;
+      },
+      240));
+  EXPECT_LT(furthestRight, start + 0.1f);  // a blink the wrong way would be blinkDistance
 }
 
 }  // namespace
