@@ -190,7 +190,8 @@ void PlayerController::UpdateMagazine() {
   const int count = AmmoMagazie->childCount();
   for (int i = 0; i < CurrentBullets && i < count; ++i)
     AmmoMagazie->GetChild(i)->gameObject().SetActive(true);
-  for (int i = std::max(0, CurrentBullets); i < MaxBullets && i < count; ++i)
+  // Every slot past the rounds held is hidden, also those a full charge showed beyond MaxBullets.
+  for (int i = std::max(0, CurrentBullets); i < count; ++i)
     AmmoMagazie->GetChild(i)->gameObject().SetActive(false);
 }
 

@@ -54,8 +54,8 @@ TEST_F(ChargeTest, MeterRunningOutEndsTheChargeWithoutARefill) {
   EXPECT_EQ(p->CurrentBullets, 0);
 }
 
-// After a full charge (10 with MaxBullets 5), firing down to 3 shows 0-2, hides 3-4, leaves 5-9.
-TEST_F(ChargeTest, MagazineAfterAFullChargeKeepsTheUpperSlots) {
+// After a full charge (10 with MaxBullets 5), firing down to 3 shows 0-2 and hides 3-9.
+TEST_F(ChargeTest, MagazineAfterAFullChargeShowsExactlyTheRoundsLeft) {
   gc->b1 = true;
   p->FireRate = 0;
   p->CurrentBullets = 10;
@@ -65,7 +65,7 @@ TEST_F(ChargeTest, MagazineAfterAFullChargeKeepsTheUpperSlots) {
     Frames(1);
   }
   ASSERT_EQ(p->CurrentBullets, 3);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(SlotShown(i), i < 3 || i >= 5) << "slot " << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(SlotShown(i), i < 3) << "slot " << i;
 }
 
 TEST_F(ChargeTest, BlinkWaitsOutItsCooldownAndJumpsTheWayItFaces) {

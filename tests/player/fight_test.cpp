@@ -141,5 +141,28 @@ TEST_F(FightTest, ABlinkMovesEveryCopyOnlyTheWayItsOwnerFaces) {
   EXPECT_LT(furthestRight, start + 0.1f);  // a blink the wrong way would be blinkDistance
 }
 
+TEST_F(FightTest, TheMagazineShowsExactlyTheRoundsLeftAfterAFullCharge) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Unlock(a, 27);
+  Place(a, 0, false);
+  Place(b, 10, false);
+  ASSERT_TRUE(CopiesCaughtUp());
+  PlayerController* mine = a.Mine();
+  PlayerController* copy = b.FighterOf(a.me());
+  On(a, [&] { mine->CurrentBullets = 0; });
+  for (int tap = 0; tap < 16 && mine->CurrentBullets < 10; ++tap) {
+    Press(a, "Charge");
+    Pump(2);
+  }
+  ASSERT_EQ(mine->CurrentBullets, 10);
+  mine->FireRate = 0.1f;
+  while (mine->CurrentBullets > 3) Fire(a, 27);  // away from Bob
+  ASSERT_TRUE(PumpUntil([&] { return copy->CurrentBullets == 3; }, 120));
+  Pump(10);
+  EXPECT_EQ(ShownSlots(mine), 3);
+  EXPECT_EQ(ShownSlots(copy), 3);
+}
+
 }  // namespace
 }  // namespace bv::test
