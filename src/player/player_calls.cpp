@@ -11,8 +11,9 @@ namespace bv {
 
 namespace {
 
-// PlayerFacing: the firing player and whether the firing fighter faced right at the call.
-enum class Args { None, String, Int, Bool, Player, PlayerFacing, Point };
+// Player: the sending player. PlayerFacing: the firing player and whether the firing fighter faced
+// right at the call. OtherPlayer: any player of the room.
+enum class Args { None, String, Int, Bool, Player, PlayerFacing, OtherPlayer, Point };
 // Owner: only the fighter's owner sends it. Anyone: any client whose copy saw the event.
 enum class From { Owner, Anyone };
 
@@ -58,6 +59,8 @@ const std::map<std::string, CallRow, std::less<>>& CallTable() {
     // anyone else's "Die" would kill a fighter on demand.
     none("Die", From::Owner, &P::Die);
     none("DoRespawn", From::Owner, &P::DoRespawn);
+    t["KilledBy"] = {Args::OtherPlayer, From::Owner,
+                     [](P& p, const CallArgs& a) { p.KilledBy(Arg<PlayerRef>(a)); }};
     routine("GetDamageEffect", From::Anyone, &P::GetDamageEffect);
     routine("GetHealthEffect", From::Anyone, &P::GetHealthEffect);
     routine("GetAmmoEffect", From::Anyone, &P::GetAmmoEffect);
@@ -112,6 +115,7 @@ bool Fits(Args want, const CallArgs& a) {
     case Args::Bool:
       return a.size() == 1 && std::holds_alternative<bool>(a[0]);
     case Args::Player:
+    case Args::OtherPlayer:
       return a.size() == 1 && std::holds_alternative<PlayerRef>(a[0]);
     case Args::PlayerFacing:
       return a.size() == 2 && std::holds_alternative<PlayerRef>(a[0]) && std::holds_alternative<bool>(a[1]);
@@ -194,6 +198,7 @@ void PlayerController::RegisterCalls() {
         view_->RegisterRpcFn<bool>(name, this, [pass](bool v) { pass({NetValue(v)}); });
         break;
       case Args::Player:
+      case Args::OtherPlayer:
         view_->RegisterRpcFn<PlayerRef>(name, this, [pass](PlayerRef v) { pass({NetValue(v)}); });
         break;
       case Args::PlayerFacing:

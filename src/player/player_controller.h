@@ -155,6 +155,8 @@ class PlayerController : public Behaviour, public HitTarget {
   void Respawn();
   void UpdateMagazine();
   void Die();
+  // The owner's word that this fighter died by a hit of `killer`; the killer's client counts it.
+  void KilledBy(PlayerRef killer);
   void DoRespawn();
   Routine DoDie();
   Routine GetDamageEffect();

@@ -107,11 +107,17 @@ void PlayerController::TakeDamage(int32_t damage, PlayerRef bulletOwner) {
   Send("GetDamageEffect", RpcTarget::All);
   SetHealthFill(static_cast<float>(CurrentHealth) / static_cast<float>(MaxHealth));
   if (CurrentHealth > 0) return;
-  // Only the owner's copy decides a death (its stream rules health everywhere), and a copy that is
-  // already dead credits no second kill for the same death.
-  if (!isDead && IsMine())
-    if (FighterEvents* events = FighterEvents::Of(engine())) events->KillCredited(bulletOwner);
+  // Only the victim's owner decides a death by a hit, once per life: another copy's health is a
+  // guess until the owner's stream corrects it. The kill goes to the killer's own client, the one
+  // writer of its "Kills", so no two clients write the counter from different views of it.
+  if (!IsMine() || isDead) return;
+  Send("KilledBy", RpcTarget::All, {bulletOwner});
   checkifdeath();
+}
+
+void PlayerController::KilledBy(PlayerRef killer) {
+  if (killer != LocalPlayer()) return;
+  if (FighterEvents* events = FighterEvents::Of(engine())) events->KillCredited(killer);
 }
 
 void PlayerController::checkifdeath() {

@@ -164,5 +164,85 @@ TEST_F(FightTest, TheMagazineShowsExactlyTheRoundsLeftAfterAFullCharge) {
   EXPECT_EQ(ShownSlots(copy), 3);
 }
 
+// The two-client fight through a poor link: 100 ms round trip, up to 20 ms of jitter and 2 % of the
+// datagrams lost each way.
+class LaggedFightTest : public FightTest {
+ protected:
+  static constexpr LinkShape kShape{.delayMs = 50, .jitterMs = 10, .loss = 0.02, .reorder = 0.02};
+  void SetUp() override {
+    FightTest::SetUp();
+    UseLink(kShape, kShape);
+  }
+  // Joining waits on the connection's own timers, which run in real time: a lost handshake would
+  // take longer than the frames a join may wait. Players join on a clean link, then fight on the
+  // poor one.
+  GameClient& Enter(const std::string& nick) {
+    LinkShape clean = kShape;
+    clean.loss = clean.reorder = 0;
+    proxy_->SetShape(clean, clean);
+    GameClient& c = FightTest::Enter(nick);
+    proxy_->SetShape(kShape, kShape);
+    return c;
+  }
+  // Fires skill 27 (a shot) and waits until the firing player's copy on `seenBy` has run its spawn.
+  int ShotsSeen(GameClient& firing, GameClient& seenBy) {
+    return seenBy.FighterOf(firing.me())->TriggerCount("A27");
+  }
+};
+
+// Alice kills Bob and Carol within a few frames of each other, three times over: two kills for her
+// each time, on every scoreboard.
+TEST_F(LaggedFightTest, TwoDeathsAtOnceAreTwoKillsForTheKillerOnEveryScoreboard) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  GameClient& c = Enter("Carol");
+  Unlock(a, 27);
+  a.Mine()->FireRate = 0;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Place(b, 2, false);
+    Place(c, -2, true);
+    Place(a, 0, true);
+    ASSERT_TRUE(CopiesCaughtUp(0.1f));
+    for (GameClient* v : {&b, &c}) On(*v, [&] { v->Mine()->CurrentHealth = 1; });
+    ASSERT_TRUE(PumpUntil([&] {
+      return a.FighterOf(b.me())->CurrentHealth == 1 && a.FighterOf(c.me())->CurrentHealth == 1 &&
+             b.FighterOf(c.me())->CurrentHealth == 1 && c.FighterOf(b.me())->CurrentHealth == 1;
+    }));
+    On(a, [&] { a.Mine()->CurrentBullets = a.Mine()->MaxBullets; });
+    Press(a, "F27");  // at Bob
+    On(a, [&] {
+      a.Mine()->m_Body->SetVelocity({-a.Mine()->Speed, 0});
+      a.engine->input().SetAxis("Horizontal", -1);
+      a.engine->input().SetButton("F27", true);  // and at once at Carol
+    });
+    Pump(1);
+    On(a, [&] {
+      a.engine->input().SetAxis("Horizontal", 0);
+      a.engine->input().SetButton("F27", false);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return b.Mine()->isDead && c.Mine()->isDead; }, 240));
+    // Lost datagrams are sent again after a while of real time: wait for the counters to settle.
+    auto settled = [&] {
+      for (GameClient* seen : {&a, &b, &c})
+        if (Kills(*seen, a) != 2 * round || Deaths(*seen, b) != round || Deaths(*seen, c) != round)
+          return false;
+      return true;
+    };
+    PumpUntil(settled);
+    Pump(30);
+    for (GameClient* seen : {&a, &b, &c}) {
+      SCOPED_TRACE(seen->net().nickName());
+      EXPECT_EQ(Kills(*seen, a), 2 * round);
+      EXPECT_EQ(Deaths(*seen, b), round);
+      EXPECT_EQ(Deaths(*seen, c), round);
+      EXPECT_EQ(Kills(*seen, b) + Kills(*seen, c), 0);
+    }
+    ASSERT_TRUE(RespawnWhenReady(b));
+    ASSERT_TRUE(RespawnWhenReady(c));
+    ASSERT_TRUE(PumpUntil([&] { return !a.FighterOf(b.me())->isDead && !a.FighterOf(c.me())->isDead; }));
+  }
+}
+
 }  // namespace
 }  // namespace bv::test
