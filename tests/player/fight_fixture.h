@@ -87,18 +87,27 @@ class FightTest : public RoomTest {
   }
   // Until every client's copy of every fighter stands where its owner has it.
   ::testing::AssertionResult CopiesCaughtUp(float within = 0.05f) {
-    return PumpUntil([&] {
+    std::string off;
+    auto r = PumpUntil([&] {
       for (auto& owner : clients_)
         for (auto& other : clients_) {
           PlayerController* mine = owner->Mine();
           PlayerController* copy = other->FighterOf(owner->me());
+          off = owner->net().nickName() + " on " + other->net().nickName();
           if (!mine || !copy) return false;
           Vec3 a = mine->transform().position(), b = copy->transform().position();
+          off += ": " + std::to_string(a.x) + "," + std::to_string(a.y) + " vs " + std::to_string(b.x) + "," +
+                 std::to_string(b.y);
           if (std::abs(a.x - b.x) > within || std::abs(a.y - b.y) > within) return false;
           if ((mine->transform().localScale().x > 0) != (copy->transform().localScale().x > 0)) return false;
         }
       return true;
     });
+    if (!r) {
+      r << "; " << off;
+      for (auto& c : clients_) r << "\n" << c->net().nickName() << ": " << Logs(*c);
+    }
+    return r;
   }
   void Unlock(GameClient& c, int skill) {
     On(c, [&] {

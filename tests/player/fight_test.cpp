@@ -190,6 +190,94 @@ class LaggedFightTest : public FightTest {
   }
 };
 
+TEST_F(LaggedFightTest, EveryDeathIsOneKillAndOneDeathOnEveryScoreboardAndTheRespawnIsSeenEverywhere) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Unlock(a, 27);
+  int shots = 0;
+  for (int death = 1; death <= 3; ++death) {
+    SCOPED_TRACE("death " + std::to_string(death));
+    Place(b, 3, false);
+    Place(a, 0, true);
+    ASSERT_TRUE(CopiesCaughtUp(0.1f));
+    PlayerController* bob = b.Mine();
+    for (int shot = 0; shot < 6 && !bob->isDead; ++shot) {
+      On(a, [&] { a.Mine()->CurrentBullets = a.Mine()->MaxBullets; });
+      Fire(a, 27);
+      ++shots;
+      PumpUntil([&] { return bob->isDead; }, 45);
+    }
+    ASSERT_TRUE(bob->isDead);
+    for (GameClient* seen : {&a, &b}) {
+      SCOPED_TRACE(seen->net().nickName());
+      EXPECT_TRUE(PumpUntil([&] { return Kills(*seen, a) == death && Deaths(*seen, b) == death; }, 300))
+          << Kills(*seen, a) << " kills, " << Deaths(*seen, b) << " deaths";
+      EXPECT_EQ(Kills(*seen, b), 0);
+      EXPECT_EQ(Deaths(*seen, a), 0);
+    }
+    ASSERT_TRUE(RespawnWhenReady(b));
+    PlayerController* bobOnA = a.FighterOf(b.me());
+    EXPECT_TRUE(PumpUntil([&] { return !bobOnA->isDead && bobOnA->GetBool("Live") && !bob->isDead; }, 300));
+    EXPECT_TRUE(PumpUntil([&] { return bobOnA->m_Animator->CurrentStateName() != "Dead"; }, 120));
+  }
+  // Spawn calls are reliable: every shot reached the other client.
+  EXPECT_TRUE(PumpUntil([&] { return ShotsSeen(a, b) == shots; }, 300)) << ShotsSeen(a, b) << " of " << shots;
+  EXPECT_EQ(ShotsSeen(a, b), shots);
+}
+
+// Alice runs, turns and jumps; Bob's copy of her stays on her path.
+TEST_F(LaggedFightTest, ARemoteCopyFollowsItsOwnersPath) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Place(b, -20, true);  // out of the way
+  Place(a, -4, true);
+  ASSERT_TRUE(CopiesCaughtUp(0.1f));
+  PlayerController* mine = a.Mine();
+  PlayerController* copy = b.FighterOf(a.me());
+  std::vector<Vec2> path, seen;
+  auto record = [&] {
+    path.push_back(mine->transform().position().xy());
+    seen.push_back(copy->transform().position().xy());
+  };
+  auto run = [&](float axis, int frames, bool jump) {
+    On(a, [&] {
+      a.engine->input().SetAxis("Horizontal", axis);
+      a.engine->input().SetButton("Jump", jump);
+    });
+    for (int i = 0; i < frames; ++i) {
+      Pump(1);
+      record();
+      if (i == 0) On(a, [&] { a.engine->input().SetButton("Jump", false); });
+    }
+  };
+  run(1, 60, false);
+  run(1, 50, true);
+  run(-1, 70, true);
+  run(0, 40, false);
+  run(-1, 30, true);
+  run(0, 120, false);
+  ASSERT_TRUE(CopiesCaughtUp(0.1f));
+  // Distance from a point to the owner's path, as a chain of segments.
+  auto offPath = [&](Vec2 p) {
+    float best = 1e9f;
+    for (size_t i = 1; i < path.size(); ++i) {
+      Vec2 s = path[i - 1], d{path[i].x - s.x, path[i].y - s.y};
+      float len2 = d.x * d.x + d.y * d.y;
+      float t = len2 > 0 ? std::clamp(((p.x - s.x) * d.x + (p.y - s.y) * d.y) / len2, 0.0f, 1.0f) : 0.0f;
+      float dx = s.x + t * d.x - p.x, dy = s.y + t * d.y - p.y;
+      best = std::min(best, std::sqrt(dx * dx + dy * dy));
+    }
+    return best;
+  };
+  float worst = 0;
+  size_t at = 0;
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (offPath(seen[i]) > worst) worst = offPath(seen[i]), at = i;
+  EXPECT_LT(worst, 0.3f) << "frame " << at << " copy at " << seen[at].x << "," << seen[at].y << " owner at "
+                         << path[at].x << "," << path[at].y;
+  EXPECT_GT(std::abs(path.back().x - path.front().x) + 1, 1.5f);
+}
+
 // Alice kills Bob and Carol within a few frames of each other, three times over: two kills for her
 // each time, on every scoreboard.
 TEST_F(LaggedFightTest, TwoDeathsAtOnceAreTwoKillsForTheKillerOnEveryScoreboard) {
@@ -240,7 +328,10 @@ TEST_F(LaggedFightTest, TwoDeathsAtOnceAreTwoKillsForTheKillerOnEveryScoreboard)
     }
     ASSERT_TRUE(RespawnWhenReady(b));
     ASSERT_TRUE(RespawnWhenReady(c));
-    ASSERT_TRUE(PumpUntil([&] { return !a.FighterOf(b.me())->isDead && !a.FighterOf(c.me())->isDead; }));
+    ASSERT_TRUE(PumpUntil([&] {
+      return !a.FighterOf(b.me())->isDead && !a.FighterOf(c.me())->isDead && !b.FighterOf(c.me())->isDead &&
+             !c.FighterOf(b.me())->isDead;
+    }));
   }
 }
 

@@ -136,7 +136,8 @@ class RoomTest : public ::testing::Test {
   ::testing::AssertionResult PumpUntil(const std::function<bool()>& pred, int maxFrames = 1500) {
     return pump_.Until(pred, maxFrames, std::chrono::microseconds(500));
   }
-  void Pump(int frames) { pump_.Rounds(frames); }
+  // Through the lag proxy a round also leaves its thread and the server's time to relay.
+  void Pump(int frames) { pump_.Rounds(frames, std::chrono::microseconds(proxy_ ? 500 : 0)); }
   void Settle(int rounds = 40) { pump_.Rounds(rounds, std::chrono::milliseconds(2)); }
   // Runs f with the client's engine current (game code reads Engine::Current()).
   template <class F>
