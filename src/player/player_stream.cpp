@@ -77,6 +77,8 @@ void PlayerController::acceptstringnya(const std::string& typed) {
   Send("iniapa", RpcTarget::All, {inistring});
   showed = true;
   Send("inisendbool", RpcTarget::All, {true});
+  // The next line starts empty; clearing it is no typing, so "Typing..." does not come back.
+  if (mainInputField) mainInputField->SetTextWithoutNotify("");
 }
 
 void PlayerController::heavypros() {

@@ -164,6 +164,56 @@ TEST_F(FightTest, TheMagazineShowsExactlyTheRoundsLeftAfterAFullCharge) {
   EXPECT_EQ(ShownSlots(copy), 3);
 }
 
+// On the desktop a player types a chat line: the keys go to the field, not to the fighter, and
+// the field is empty again for the next line.
+TEST_F(FightTest, TypingInTheChatFieldNeitherWalksJumpsNorFiresAndEachLineStartsEmpty) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Unlock(a, 1);
+  Place(a, 0, true);
+  Place(b, 10, false);
+  ASSERT_TRUE(CopiesCaughtUp());
+  PlayerController* mine = a.Mine();
+  PlayerController* copy = b.FighterOf(a.me());
+  Input& in = a.engine->input();
+  auto type = [&](const std::string& key, const std::string& text) {
+    On(a, [&] {
+      in.SetKey(key, true);
+      if (!text.empty()) in.SetTyped(text);
+    });
+    Pump(3);
+    On(a, [&] { in.SetKey(key, false); });
+    Pump(1);
+  };
+  for (const char* line : {"D1 go", "hi"}) {
+    SCOPED_TRACE(line);
+    On(a, [&] { mine->mainInputField->ActivateInputField(); });
+    const Vec3 before = mine->transform().position();
+    const int blows = mine->TriggerCount("A1"), jumps = mine->TriggerCount("Jump");
+    On(a, [&] { in.SetKey("D", true); });  // held while the rest is typed
+    type("1", std::string(line));
+    type("Space", "");
+    type("A", "");
+    Pump(20);
+    On(a, [&] { in.SetKey("D", false); });
+    EXPECT_NEAR(mine->transform().position().x, before.x, 1e-3f);
+    EXPECT_EQ(mine->TriggerCount("A1"), blows);
+    EXPECT_EQ(mine->TriggerCount("Jump"), jumps);
+    type("Return", "");
+    EXPECT_FALSE(mine->mainInputField->isFocused());
+    EXPECT_EQ(mine->mainInputField->text(), "");
+    std::string lower = line;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_TRUE(PumpUntil([&] { return copy->inilah->text == lower; }, 120)) << copy->inilah->text;
+    EXPECT_TRUE(copy->showbubblechat->activeSelf());
+  }
+  // Without a focused field the same keys play again.
+  On(a, [&] { in.SetKey("D", true); });
+  Pump(20);
+  On(a, [&] { in.SetKey("D", false); });
+  EXPECT_GT(mine->transform().position().x, 0.5f);
+}
+
 // The two-client fight through a poor link: 100 ms round trip, up to 20 ms of jitter and 2 % of the
 // datagrams lost each way.
 class LaggedFightTest : public FightTest {

@@ -35,7 +35,7 @@ void Input::Apply(Map& m, std::string_view name, bool down) {
   State& s = it->second;
   if (down && !s.held) {
     s.downFrame = frame_;
-    s.swallowed = captured_;
+    s.swallowed = captured_ || (textFocus_ && &m == &keys_ && name != "Pointer");
   }
   if (!down && s.held) s.upFrame = frame_;
   s.held = down;
@@ -57,10 +57,20 @@ void Input::SetCaptured(bool on) {
   typed_.clear();
 }
 
+void Input::SetTextFocus(bool on) {
+  if (on == textFocus_) return;
+  textFocus_ = on;
+  if (!on) return;
+  // A key held as the field takes the focus (walking on, say) stops reaching the game too.
+  for (auto& [name, s] : keys_)
+    if (s.held && name != "Pointer") s.swallowed = true;
+}
+
 const Input::State* Input::Find(const Map& m, std::string_view n, bool raw) const {
   auto it = m.find(n);
   if (it == m.end()) return nullptr;
   if (!raw && (captured_ || it->second.swallowed)) return nullptr;
+  if (!raw && textFocus_ && &m == &keys_ && n != "Pointer") return nullptr;
   return &it->second;
 }
 

@@ -33,6 +33,12 @@ class Input {
   void SetPointer(Vec2 screen, bool down);
   void SetTyped(std::string text);
 
+  // ---- the text focus ----
+  // While a text field has the focus the keyboard types into it: game code reads no key, and a key
+  // pressed meanwhile stays swallowed until it is released. The pointer is not a key here.
+  void SetTextFocus(bool on);
+  bool textFocus() const { return textFocus_; }
+
   // ---- the modal capture ----
   void SetCaptured(bool on);
   bool captured() const { return captured_; }
@@ -95,6 +101,7 @@ class Input {
   std::string typed_;
   uint64_t typedFrame_ = 0;
   bool captured_ = false;
+  bool textFocus_ = false;
 };
 
 }  // namespace bv

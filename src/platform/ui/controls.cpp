@@ -145,16 +145,23 @@ void InputField::ActivateInputField() {
   for (InputField* other : engine().FindObjectsOfType<InputField>())
     if (other != this && other->focused_) other->DeactivateInputField();
   focused_ = true;
+  engine().input().SetTextFocus(true);
   engine().input().TakeTyped();  // what was typed before the focus is not the field's
 }
 
 void InputField::DeactivateInputField() {
   if (!focused_) return;
   focused_ = false;
+  engine().input().SetTextFocus(false);
   onEndEdit.Invoke(engine(), text_);
 }
 
-void InputField::OnDisable() { focused_ = false; }
+void InputField::OnDisable() {
+  if (focused_) engine().input().SetTextFocus(false);
+  focused_ = false;
+}
+
+void InputField::SetTextWithoutNotify(const std::string& t) { text_ = t; }
 
 void InputField::OnPointerDown(Vec2) {
   if (interactable && !focused_) ActivateInputField();

@@ -77,6 +77,7 @@ class InputField : public Behaviour, public PointerHandler {
   const std::string& text() const { return text_; }
   // onValueChanged fires when the text changes.
   void SetText(const std::string& t);
+  void SetTextWithoutNotify(const std::string& t);
   bool isFocused() const { return focused_; }
   // Gives the field the keyboard focus.
   void ActivateInputField();

@@ -256,8 +256,9 @@ void UISystem::BeginFrame() {
     if (f->isFocused()) focused = f;
   if (focused) {
     std::string typed = in.TakeTyped();
-    if (in.GetKeyDown("Backspace")) typed += '\b';
-    if (in.GetKeyDown("Return") || in.GetKeyDown("Enter")) typed += '\n';
+    // The keyboard is the field's now: game code no longer sees these keys.
+    if (in.RawKeyDown("Backspace")) typed += '\b';
+    if (in.RawKeyDown("Return") || in.RawKeyDown("Enter")) typed += '\n';
     if (!typed.empty()) focused->Type(typed);
   }
 }
