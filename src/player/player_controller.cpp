@@ -188,6 +188,7 @@ void PlayerController::Update() {
   }
   UpdateIsRunning();
   UpdateFacingDirection();
+  UpdateRope();
   UpdateFiring();
   UpdateJumping();
   if (showbubblechat) showbubblechat->SetActive(showed);
@@ -276,6 +277,25 @@ void PlayerController::JanganHentikan() {
 bool PlayerController::IsPointerOverUIObject() const {
   UISystem* ui = UISystem::Of(engine());
   return ui && !ui->RaycastAll(engine().input().pointerPosition()).empty();
+}
+
+void PlayerController::UpdateRope() {
+  const Input& in = engine().input();
+  const Vec3 at = transform().position();
+  if (in.GetButtonDown("Rope")) {
+    Vec2 p = in.pointerPosition();
+    Camera* cam = Camera::main();
+    Vec3 w = cam ? cam->ScreenToWorldPoint({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
+    Send("getmousebtndown", RpcTarget::All, {Vec3{w.x, w.y, 0}});
+  } else if (in.GetButtonDown("RopeForward")) {
+    const float ahead = facingRight ? distance : -distance;
+    Send("getmousebtndown", RpcTarget::All, {Vec3{at.x + ahead, at.y + distance, 0}});
+  }
+  if (in.GetButtonUp("Rope") || in.GetButtonUp("RopeForward")) {
+    Send("getmousebtnup", RpcTarget::All);
+  } else if ((in.GetButton("Rope") || in.GetButton("RopeForward")) && line && line->enabled()) {
+    Send("getmousebtn", RpcTarget::All);
+  }
 }
 
 void PlayerController::getmousebtndown(Vec3 targetPos) {

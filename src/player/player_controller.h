@@ -137,6 +137,9 @@ class PlayerController : public Behaviour, public HitTarget {
   void Hentikanini();
   void JanganHentikan();
   bool IsPointerOverUIObject() const;
+  // The owner's rope input: "Rope" throws it at the pointer, "RopeForward" up ahead at 45 degrees;
+  // holding keeps the line on the fighter, letting go releases it, on every copy.
+  void UpdateRope();
   void getmousebtndown(Vec3 targetPos);
   void getmousebtn();
   void getmousebtnup();

@@ -214,6 +214,50 @@ TEST_F(FightTest, TypingInTheChatFieldNeitherWalksJumpsNorFiresAndEachLineStarts
   EXPECT_GT(mine->transform().position().x, 0.5f);
 }
 
+// The rope: the right mouse button throws it at the pointer, a gamepad button throws it up ahead;
+// every copy shows it, the owner's is reeled in, letting go releases it everywhere.
+TEST_F(FightTest, TheRopeCatchesWhatThePlayerAimsAtAndLetsGoWhenReleased) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Place(b, 10, false);
+  PlayerController* mine = a.Mine();
+  PlayerController* copy = b.FighterOf(a.me());
+  struct Aim {
+    const char* how;
+    float x;
+  };
+  for (Aim aim : {Aim{"mouse", 1.0f}, Aim{"pad", -4.0f}}) {
+    SCOPED_TRACE(aim.how);
+    Place(a, aim.x, true);
+    ASSERT_TRUE(CopiesCaughtUp());
+    const bool mouse = std::string(aim.how) == "mouse";
+    auto hold = [&](bool down) {
+      On(a, [&] {
+        if (mouse) {
+          Vec3 beam = Camera::main()->WorldToScreenPoint({0, 6, 0});  // the beam over the arena
+          a.engine->input().SetPointer({beam.x, beam.y}, false);
+          a.engine->input().SetKey("MouseRight", down);
+        } else if (down) {
+          InputLayer::Of(*a.engine).padHeld.insert("RopeForward");
+        } else {
+          InputLayer::Of(*a.engine).padHeld.erase("RopeForward");
+        }
+      });
+    };
+    hold(true);
+    ASSERT_TRUE(PumpUntil([&] { return mine->joint->enabled(); }, 10));
+    const float length = mine->joint->distance;
+    EXPECT_NEAR(mine->line->GetPosition(1).y, 5.8f, 0.05f);  // the beam's underside
+    EXPECT_TRUE(PumpUntil([&] { return copy->line->enabled(); }, 120));
+    Pump(30);
+    EXPECT_LT(mine->joint->distance, length - 0.3f);  // reeled in
+    EXPECT_NEAR(copy->line->GetPosition(1).y, 5.8f, 0.05f);
+    hold(false);
+    EXPECT_TRUE(PumpUntil([&] { return !mine->joint->enabled() && !mine->line->enabled(); }, 10));
+    EXPECT_TRUE(PumpUntil([&] { return !copy->line->enabled(); }, 120));
+  }
+}
+
 // The two-client fight through a poor link: 100 ms round trip, up to 20 ms of jitter and 2 % of the
 // datagrams lost each way.
 class LaggedFightTest : public FightTest {

@@ -5,11 +5,11 @@
 namespace bv {
 
 std::vector<KeyBinding> InputLayer::DefaultKeys() {
-  return {{"A", "Horizontal", -1},    {"Left", "Horizontal", -1}, {"D", "Horizontal", 1},
-          {"Right", "Horizontal", 1}, {"W", "Jump", 0},           {"Up", "Jump", 0},
-          {"Space", "Jump", 0},       {"C", "Charge", 0},         {"B", "Blink", 0},
-          {"Q", "PagePrev", 0},       {"PageUp", "PagePrev", 0},  {"E", "PageNext", 0},
-          {"PageDown", "PageNext", 0}};
+  return {{"A", "Horizontal", -1},     {"Left", "Horizontal", -1}, {"D", "Horizontal", 1},
+          {"Right", "Horizontal", 1},  {"W", "Jump", 0},           {"Up", "Jump", 0},
+          {"Space", "Jump", 0},        {"C", "Charge", 0},         {"B", "Blink", 0},
+          {"Q", "PagePrev", 0},        {"PageUp", "PagePrev", 0},  {"E", "PageNext", 0},
+          {"PageDown", "PageNext", 0}, {"MouseRight", "Rope", 0}};
 }
 
 void InputLayer::SetSkillPage(int page) { Of(Engine::Current()).skillPage = std::clamp(page, 1, 10); }

@@ -1,4 +1,5 @@
-// The named input layer: virtual buttons ("F1".."F100", "Charge", "Blink", "Jump") and the axis
+// The named input layer: virtual buttons ("F1".."F100", "Charge", "Blink", "Jump", the rope's
+// "Rope" aimed at the pointer and "RopeForward" thrown up ahead) and the axis
 // "Horizontal" are fed by the on-screen controls, desktop keys and a game controller. Each frame the
 // router merges them and writes changes into Input, so went-down / held / went-up come out as for
 // any other button; names set directly (the headless script) are left alone. A press that came and

@@ -100,6 +100,8 @@ std::string PadButtonName(int b) {
       return "PagePrev";
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
       return "PageNext";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return "RopeForward";
     default:
       return {};
   }
@@ -156,6 +158,7 @@ bool SdlWindow::PumpEvents() {
       case SDL_MOUSEBUTTONUP:
         if (ev.button.button == SDL_BUTTON_LEFT)
           in.SetPointer(ToScreen(ev.button.x, ev.button.y), ev.type == SDL_MOUSEBUTTONDOWN);
+        if (ev.button.button == SDL_BUTTON_RIGHT) in.SetKey("MouseRight", ev.type == SDL_MOUSEBUTTONDOWN);
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
