@@ -319,6 +319,32 @@ TEST_F(LaggedFightTest, EveryDeathIsOneKillAndOneDeathOnEveryScoreboardAndTheRes
   EXPECT_EQ(ShotsSeen(a, b), shots);
 }
 
+// Bob respawns onto a supply crate: on Alice's client his copy stands upright on it, as he does,
+// and walks off with him.
+TEST_F(LaggedFightTest, ARespawnedFighterStandsUprightOnEveryCopyAndMovesOnThere) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Unlock(a, 1);
+  Place(a, -0.5f, true);
+  Place(b, 0.5f, false);
+  ASSERT_TRUE(CopiesCaughtUp());
+  ASSERT_TRUE(PunchUntilDead(a, b));
+  // Crates drop on the spawn point on both clients while Bob is down.
+  for (GameClient* c : {&a, &b}) On(*c, [&] { c->engine->Instantiate("Ammo", Vec3{8.3f, 1.6f, 0}, 0); });
+  Pump(60);
+  ASSERT_TRUE(RespawnWhenReady(b));
+  PlayerController* bobOnA = a.FighterOf(b.me());
+  ASSERT_TRUE(PumpUntil([&] { return !bobOnA->isDead; }, 120));
+  Pump(240);
+  for (PlayerController* p : {b.Mine(), bobOnA}) {
+    EXPECT_NEAR(p->transform().rotation(), 0, 1) << p->transform().rotation();
+    EXPECT_NE(p->m_Animator->CurrentStateName(), "Dead");
+  }
+  Place(b, 3, false);
+  EXPECT_TRUE(CopiesCaughtUp(0.1f));
+  EXPECT_NE(bobOnA->m_Animator->CurrentStateName(), "Dead");
+}
+
 // Alice runs, turns and jumps; Bob's copy of her stays on her path.
 TEST_F(LaggedFightTest, ARemoteCopyFollowsItsOwnersPath) {
   GameClient& a = Enter("Alice");
