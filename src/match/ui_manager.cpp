@@ -18,7 +18,9 @@ void Play(std::string_view name) {
   if (auto* audio = AudioManager::instance()) audio->PlaySound(name);
 }
 
-Routine Countdown(Ref<UIManager> self) {
+// A countdown that is no longer the latest stops without touching the screen: one countdown per
+// death, ten steps, whatever ran before it.
+Routine Countdown(Ref<UIManager> self, uint64_t generation) {
   if (!self) co_return;
   self->ShowInterstitial();
   if (self->respawnPanel) self->respawnPanel->SetActive(true);
@@ -30,7 +32,7 @@ Routine Countdown(Ref<UIManager> self) {
     if (self->respawnText) self->respawnText->text = std::to_string(value);
     --value;
     co_await WaitForSeconds{1};
-    if (!self) co_return;
+    if (!self || !self->IsCountdown(generation)) co_return;
   }
   if (self->respawnText) self->respawnText->text.clear();
   if (self->respawnButton) self->respawnButton->interactable = true;
@@ -73,9 +75,10 @@ void UIManager::OnDestroy() {
   if (interstitial) interstitial->Destroy();
 }
 
-Routine UIManager::OnPlayerDie() { return Countdown(Ref<UIManager>(this)); }
+Routine UIManager::OnPlayerDie() { return Countdown(Ref<UIManager>(this), ++countdown_); }
 
 void UIManager::OnPlayerRespawn() {
+  ++countdown_;  // a countdown still running belongs to a death that is over
   kunais.clear();
   for (GameObject* trap : engine().FindGameObjectsWithTag("Ranjau1")) {
     kunais.emplace_back(trap);

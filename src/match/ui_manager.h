@@ -34,13 +34,18 @@ class UIManager : public Behaviour {
 
   // The death-screen countdown; the local fighter's death starts it on the fighter's own object.
   // It stops by itself if this manager goes away meanwhile.
+  // A newer death screen, or a respawn, ends an older countdown still running.
   Routine OnPlayerDie();
+  bool IsCountdown(uint64_t generation) const { return generation == countdown_; }
   void OnPlayerRespawn();
   void RequestInterstitial();
   void ShowInterstitial();
   void PlaySoundClick();
   void PlaySoundShot();
   void PlaySoundwus();
+
+ private:
+  uint64_t countdown_ = 0;  // the latest countdown
 };
 
 }  // namespace bv

@@ -258,6 +258,50 @@ TEST_F(FightTest, TheRopeCatchesWhatThePlayerAimsAtAndLetsGoWhenReleased) {
   }
 }
 
+// Bob dies four times; every death screen counts ten steps with the button locked, whatever the
+// deaths before it left behind. During the first, the death screen is started once more, as a
+// second "Die" reaching the owner starts it.
+TEST_F(FightTest, EveryDeathCountsDownTenStepsBeforeTheRespawnButtonWorks) {
+  GameClient& a = Enter("Alice");
+  GameClient& b = Enter("Bob");
+  Unlock(a, 1);
+  UIManager* ui = Screen(b);
+  for (int death = 1; death <= 4; ++death) {
+    SCOPED_TRACE("death " + std::to_string(death));
+    Place(b, 0.5f, false);
+    Place(a, -0.5f, true);
+    ASSERT_TRUE(CopiesCaughtUp());
+    ASSERT_TRUE(PunchUntilDead(a, b));
+    std::vector<std::string> shown;
+    int presses = 0, frames = 0;
+    bool respawnedEarly = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          if (death == 1 && ++frames == 4 * 60)
+            On(b, [&] { b.Mine()->StartRoutine(ui->OnPlayerDie(), "OnPlayerDie"); });
+          const std::string& t = ui->respawnText->text;
+          if (shown.empty() && t.empty()) return false;
+          if (shown.empty() || shown.back() != t) shown.push_back(t);
+          if (t.empty()) return true;
+          // A player taps the button all through the countdown.
+          On(b, [&] { ui->respawnButton->Press(); });
+          ++presses;
+          respawnedEarly = respawnedEarly || !b.Mine()->isDead;
+          return false;
+        },
+        60 * 16));
+    EXPECT_GT(presses, 500);
+    EXPECT_FALSE(respawnedEarly);
+    EXPECT_TRUE(ui->respawnButton->interactable);
+    if (death > 1) {
+      EXPECT_EQ(shown, (std::vector<std::string>{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1", ""}));
+    }
+    ASSERT_TRUE(RespawnWhenReady(b));
+    ASSERT_TRUE(PumpUntil([&] { return !a.FighterOf(b.me())->isDead; }, 120));
+  }
+  EXPECT_EQ(Deaths(b, b), 4);
+}
+
 // The two-client fight through a poor link: 100 ms round trip, up to 20 ms of jitter and 2 % of the
 // datagrams lost each way.
 class LaggedFightTest : public FightTest {
