@@ -50,6 +50,9 @@ void RoomServer::OnConnect(ENetPeer* peer) {
   s->byteTokens = config_.bytesPerSecond;
   s->refill = s->connected = Clock::now();
   peer->data = s.get();
+  // ENet's throttle drops unreliable packets when the round trip wavers and recovers over seconds:
+  // on a jittery link a client's copies of the others stood still that long.
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
   log_->info("connect {} (session {})", s->address, s->id);
   sessions_[s->id] = std::move(s);
 }

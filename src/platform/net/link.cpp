@@ -96,11 +96,6 @@ void Link::Service(int waitMs, const std::function<void(LinkEvent&)>& on, Reads 
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
         up_ = true;
-        // ENet's throttle drops unreliable packets when the round trip wavers and recovers over
-        // seconds: on a jittery link another client's copies stood still that long. The setting
-        // reaches the server's side of the link too.
-        enet_peer_throttle_configure(peer_, ENET_PEER_PACKET_THROTTLE_INTERVAL,
-                                     ENET_PEER_PACKET_THROTTLE_SCALE, 0);
         e.kind = LinkEvent::Kind::Connected;
         on(e);
         break;
