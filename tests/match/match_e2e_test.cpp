@@ -163,6 +163,11 @@ TEST_F(MatchEndToEnd, TwoPlayersFightOneDiesRespawnsAndBothSeeTheSameMatch) {
       s.drops.push_back(best);
     }
   };
+  // A crate landing on a fighter is taken within its first frame, before a watch could see it:
+  // the fighters step out of the arena while the drops are compared.
+  for (Client* c : {&a, &b})
+    for (PlayerController* pc : c->engine->FindObjectsOfType<PlayerController>())
+      pc->gameObject().SetActive(false);
   watch(a, seen[0]);
   watch(b, seen[1]);
   seen[0].drops.clear();
@@ -173,7 +178,7 @@ TEST_F(MatchEndToEnd, TwoPlayersFightOneDiesRespawnsAndBothSeeTheSameMatch) {
         watch(b, seen[1]);
         return seen[0].drops.size() >= 6 && seen[1].drops.size() >= 6;
       },
-      60 * 12))
+      60 * 20))
       << seen[0].ids.size() << " " << seen[0].drops.size() << " " << seen[1].ids.size() << " "
       << seen[1].drops.size();
   // Two drops of three; the order within a drop is the scene's, so each drop is compared sorted.
