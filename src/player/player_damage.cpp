@@ -126,7 +126,7 @@ void PlayerController::Die() {
   // Several clients may send "Die" for one death: one death per life.
   if (isDead) return;
   if (IsMine())
-    if (FighterEvents* events = FighterEvents::Of(engine())) events->DeathCredited(LocalPlayer());
+    if (FighterEvents* events = FighterEvents::Of(engine())) events->DeathCredited(Firer());
   SetTrigger("IsDead");
   StartRoutine(DoDie(), "DoDie");
 }
@@ -145,8 +145,11 @@ Routine PlayerController::DoDie() {
   if (m_Renderer) m_Renderer->SetEnabled(false);
   BreakIt();
   co_await WaitForSeconds{0.1f};
-  if (IsMine())
+  if (IsMine() && driven_) {
+    if (driver_) driver_->Down(*this);
+  } else if (IsMine()) {
     if (FighterEvents* events = FighterEvents::Of(engine())) events->OwnFighterDown(*this);
+  }
   SetBool("Live", false);
   SetTrigger("IsDead");
 }

@@ -50,7 +50,7 @@ void PlayerController::RunSpawnHandler(const SpawnHandler& h, PlayerRef owner) {
 
 Routine PlayerController::DelayLaunch(const DelayRoutine* d) {
   co_await WaitForSeconds{d->wait};
-  Send(d->launchCall, RpcTarget::All, {LocalPlayer()});
+  Send(d->launchCall, RpcTarget::All, {Firer()});
 }
 
 void PlayerController::StartDelayRoutine(const DelayRoutine& d) {
