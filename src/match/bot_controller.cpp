@@ -22,7 +22,7 @@ BotReach ReachOf(Engine& engine, const PlayerController& f) {
   const float g = std::fabs(PhysicsWorld::Of(engine).gravity().y) * (body ? body->gravityScale : 1);
   const float v0 = f.JumpForce * engine.time().fixedDeltaTime / mass;
   if (g > 0 && v0 > 0) {
-    r.jumpSpeed = v0;
+    r.jumpSpeed = v0 * 0.96f;  // measured climbs fall a little short of the ideal arc
     r.gravity = g;
   }
   r.runSpeed = f.Speed;
@@ -154,9 +154,13 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
   if (!me.m_IsGrounded) {
     // In the air: aim for the landing spot of the move under way.
     if (inAir_) {
+      // Beside the surface aimed at and still below its top: rise clear of its edge first.
+      const BotNavGraph::Surface& to = graph_.surfaces()[static_cast<size_t>(inAir_->to)];
+      const float off = std::max(to.x0 - feet.x, feet.x - to.x1);
+      const bool underEdge = v.y > 0 && feet.y < to.top + 0.1f && off > -0.3f && off < 0.9f;
       const float dx = inAir_->landX - feet.x;
-      axis_ = std::fabs(dx) < 0.2f ? 0.0f : (dx > 0 ? 1.0f : -1.0f);
-      if (inAir_->move == BotNavGraph::Move::JumpBlink && !blinked_ && v.y < 1.5f) {
+      axis_ = underEdge || std::fabs(dx) < 0.2f ? 0.0f : (dx > 0 ? 1.0f : -1.0f);
+      if (inAir_->move == BotNavGraph::Move::JumpBlink && !blinked_ && v.y < 7.0f) {
         Press("Blink");
         blinked_ = true;
       }
@@ -177,7 +181,7 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
         } else {
           Press("Jump");
           inAir_ = link;
-          axis_ = link->landX > feet.x ? 1.0f : -1.0f;
+          axis_ = 0;
           return;
         }
       }

@@ -40,8 +40,8 @@ TEST_F(BotTest, ReachesAPointOnAnotherPlatform) {
   struct Case {
     Vec2 from, to;
   };
-  // Ground to a high platform, a high platform across to the other side, and down again.
-  const Case cases[] = {{{-3, 1}, {-9, 8.75f}}, {{-16, 1}, {0, 11.75f}}, {{9, 9.7f}, {-14, 3.25f}}};
+  // Up from the ground past a crate, up from one platform to the next, and down across the level.
+  const Case cases[] = {{{-3, 1}, {-14, 3.25f}}, {{0, 6.7f}, {-9, 8.75f}}, {{9, 9.7f}, {-14, 3.25f}}, {{-16, 1}, {14, 3.25f}}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.from.x << "," << c.from.y << " to " << c.to.x << ","
