@@ -13,7 +13,7 @@ namespace bv {
 namespace {
 
 constexpr float kArrive = 0.35f;  // how close to a take-off point counts as there
-constexpr float kSameHeight = 1.3f;
+constexpr float kSameHeight = 1.6f;
 
 BotReach ReachOf(Engine& engine, const PlayerController& f) {
   BotReach r;
@@ -62,7 +62,7 @@ BotController::Tuning BotController::Tune() const {
     case BotLevel::Normal:
       return {0.2f, 0.6f, 0.6f, 0.3f};
     case BotLevel::Hard:
-      return {0.08f, 0.9f, 0.3f, 0.8f};
+      return {0.08f, 0.9f, 0.3f, 0.5f};
   }
   return {0.2f, 0.5f, 0.5f, 0};
 }
@@ -113,6 +113,7 @@ const PlayerController* BotController::ChooseTarget(const PlayerController& me) 
     Vec2 d = f->transform().position().xy() - at;
     float dist = std::sqrt(d.x * d.x + d.y * d.y);
     if (target_.get() == &f->gameObject()) dist *= 0.7f;  // keep to the one already chosen
+    if (!Reachable(me, f->transform().position().xy() - Vec2{0, feetBelow_})) dist += 30;
     if (dist < bestD) bestD = dist, best = f;
   }
   target_ = best ? &best->gameObject() : nullptr;
@@ -130,10 +131,19 @@ std::optional<Vec2> BotController::CrateWanted(const PlayerController& me) const
     const bool fits = s->type == SupplyType::Potion ? hurt : empty;
     if (!fits) continue;
     Vec2 p = s->transform().position().xy();
+    if (!Reachable(me, p)) continue;
     float d = std::fabs(p.x - at.x) + std::fabs(p.y - at.y);
     if (d < bestD) bestD = d, best = p;
   }
   return best;
+}
+
+bool BotController::Reachable(const PlayerController& me, Vec2 p) const {
+  const Vec2 at = me.transform().position().xy();
+  const auto from = graph_.SurfaceBelow({at.x, at.y - feetBelow_ + 0.3f});
+  const auto to = graph_.SurfaceBelow({p.x, p.y + 0.3f});
+  if (!from || !to) return false;
+  return *from == *to || graph_.NextLink(*from, at.x, *to).has_value();
 }
 
 bool BotController::Incoming(const PlayerController& me) const {
@@ -164,6 +174,9 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
         Press("Blink");
         blinked_ = true;
       }
+    } else if (std::fabs(v.y) < 0.05f) {
+      // Resting on something that is not ground (a barrel): walk off it.
+      axis_ = goal.x > feet.x ? 1.0f : -1.0f;
     }
     return;
   }
@@ -207,11 +220,11 @@ void BotController::Fight(PlayerController& me, const PlayerController* target) 
   if (!target || !me.m_IsGrounded) return;
   const Vec2 at = me.transform().position().xy();
   const Vec2 d = target->transform().position().xy() - at;
-  if (std::fabs(d.y) > kSameHeight || std::fabs(d.x) > 9) return;
+  if (std::fabs(d.y) > kSameHeight || std::fabs(d.x) > 14) return;
   if (me.CurrentBullets <= 0) return;
   const bool facing = me.facingRight == (d.x > 0);
   if (!facing) {
-    axis_ = d.x > 0 ? 1.0f : -1.0f;  // turn this frame, fire on a later one
+    turn_ = d.x > 0 ? 4 : -4;  // turn over a few frames, fire on a later tick
     return;
   }
   if (engine().time().time <= me.NextFire) return;
@@ -241,6 +254,18 @@ void BotController::Think(PlayerController& me) {
     Steer(me, feet, *goal_, 0.15f);
     return;
   }
+  // No headway for a while: wander somewhere else for a moment.
+  if (t >= nextProgressCheck_) {
+    const bool still = std::fabs(pos.x - lastPos_.x) + std::fabs(pos.y - lastPos_.y) < 0.5f;
+    if (still && axis_ != 0) wanderUntil_ = t + 2;
+    if (still && axis_ != 0) wanderX_ = engine().random().Range(-18.0f, 18.0f);
+    lastPos_ = pos;
+    nextProgressCheck_ = t + 3;
+  }
+  if (t < wanderUntil_) {
+    Steer(me, feet, {wanderX_, feet.y}, 0.5f);
+    return;
+  }
   const PlayerController* target = ChooseTarget(me);
   if (think && tune.dodge > 0 && me.m_IsGrounded && Incoming(me) &&
       engine().random().Range(0.0f, 1.0f) < tune.dodge) {
@@ -252,7 +277,7 @@ void BotController::Think(PlayerController& me) {
     return;
   }
   if (me.CurrentBullets <= 0) {
-    const bool safe = !target || std::fabs(target->transform().position().x - pos.x) > 4;
+    const bool safe = !target || std::fabs(target->transform().position().x - pos.x) > 3;
     if (safe && me.m_IsGrounded) {
       axis_ = 0;
       Press("Charge");
@@ -274,6 +299,10 @@ void BotController::Think(PlayerController& me) {
   }
   Steer(me, feet, goal, slack);
   if (think) Fight(me, target);
+  if (turn_ != 0) {
+    axis_ = turn_ > 0 ? 1.0f : -1.0f;
+    turn_ += turn_ > 0 ? -1 : 1;
+  }
 }
 
 void BotController::Dump(DumpWriter& out) const {

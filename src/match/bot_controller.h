@@ -63,6 +63,8 @@ class BotController : public Behaviour, public FighterDriver {
   const PlayerController* ChooseTarget(const PlayerController& me);
   std::optional<Vec2> CrateWanted(const PlayerController& me) const;
   bool Incoming(const PlayerController& me) const;
+  // Whether the graph has a way from the fighter's surface to the one under p.
+  bool Reachable(const PlayerController& me, Vec2 p) const;
   Routine RespawnLater(Ref<PlayerController> fighter);
 
   BotNavGraph graph_;
@@ -76,6 +78,10 @@ class BotController : public Behaviour, public FighterDriver {
   std::map<std::string, int, std::less<>> presses_;
   double nextThink_ = 0;
   double stuckSince_ = -1;
+  double nextProgressCheck_ = 0, wanderUntil_ = 0;
+  Vec2 lastPos_{};
+  float wanderX_ = 0;
+  int turn_ = 0;  // frames left of a turn toward the target (sign: direction)
   Ref<GameObject> target_;
   Ref<PlayerController> me_;
 };
