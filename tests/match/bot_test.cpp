@@ -57,9 +57,6 @@ TEST_F(BotTest, ReachesAPointOnAnotherPlatform) {
       Frames(1);
       Vec2 p = Feet(bot);
       there = std::fabs(p.x - c.to.x) < 1.0f && std::fabs(p.y - c.to.y) < 0.4f;
-      if (f % 60 == 0 && getenv("BOT_TRACE"))
-        std::printf("%d %.2f %.2f dead %d hp %d\n", f, p.x, p.y, Fighter(bot).isDead,
-                    Fighter(bot).CurrentHealth);
     }
     EXPECT_TRUE(there) << "ended at " << Feet(bot).x << "," << Feet(bot).y;
     engine->Destroy(&bot->gameObject());
