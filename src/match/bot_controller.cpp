@@ -266,14 +266,20 @@ void BotController::Think(PlayerController& me) {
     Steer(me, feet, {wanderX_, feet.y}, 0.5f);
     return;
   }
-  const PlayerController* target = ChooseTarget(me);
+  // Looking around costs a pass over the scene: once per thinking tick.
+  if (think) {
+    ChooseTarget(me);
+    crate_ = CrateWanted(me);
+  }
+  PlayerController* target = target_ ? target_->GetComponent<PlayerController>() : nullptr;
+  if (target && target->isDead) target = nullptr;
   if (think && tune.dodge > 0 && me.m_IsGrounded && Incoming(me) &&
       engine().random().Range(0.0f, 1.0f) < tune.dodge) {
     Press("Jump");
     return;
   }
-  if (auto crate = CrateWanted(me)) {
-    Steer(me, feet, *crate, 0.15f);
+  if (crate_) {
+    Steer(me, feet, *crate_, 0.15f);
     return;
   }
   if (me.CurrentBullets <= 0) {

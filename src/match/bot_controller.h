@@ -71,6 +71,7 @@ class BotController : public Behaviour, public FighterDriver {
   bool built_ = false;
   float feetBelow_ = 0.9f;
   std::optional<Vec2> goal_;
+  std::optional<Vec2> crate_;  // the crate being fetched
   std::optional<BotNavGraph::Link> inAir_;
   bool blinked_ = false;
   float axis_ = 0;
