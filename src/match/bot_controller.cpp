@@ -175,8 +175,12 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
         blinked_ = true;
       }
     } else if (std::fabs(v.y) < 0.05f) {
-      // Resting on something that is not ground (a barrel): walk off it.
-      axis_ = goal.x > feet.x ? 1.0f : -1.0f;
+      // Resting on something that is not ground (a barrel): walk off it, back the other way when
+      // that is blocked too.
+      const float toward = goal.x > feet.x ? 1.0f : -1.0f;
+      axis_ = std::fabs(v.x) < 0.5f && axis_ == toward ? -toward
+              : std::fabs(v.x) < 0.5f && axis_ != 0    ? axis_
+                                                       : toward;
     }
     return;
   }
