@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
   app.add_option("--name", quick.nick, "Player name for --level (default: the stored one)");
   app.add_option("--server", quick.server, "Room server HOST:PORT for --level (default: the built-in one)");
   app.add_flag("--offline", quick.offline, "Play --level offline");
+  app.add_option("--bots", quick.bots, "Offline: fill the arena with 0 to 4 bots");
+  app.add_option("--bot-level", quick.botLevel, "How well the bots play: easy, normal or hard");
   bool duel = false;
   app.add_flag("--duel", duel, "Join the sequence duel in --room at once (with --name, --server, --offline)");
   CLI11_PARSE(app, argc, argv);

@@ -1,5 +1,7 @@
 #include "lobby/lobby_controller.h"
 
+#include <algorithm>
+
 #include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
 #include "lobby/online_page.h"
@@ -24,6 +26,8 @@ void LobbyController::Describe(Fields<LobbyController>& f) {
       .Field("panellobbylist", &LobbyController::panellobbylist)
       .Field("gamecontrolpanel", &LobbyController::gamecontrolpanel)
       .Field("rowSpacing", &LobbyController::rowSpacing)
+      .Field("offlineBotsLabel", &LobbyController::offlineBotsLabel)
+      .Method("CycleOfflineBots", &LobbyController::CycleOfflineBots)
       .Method("SetPlayerName", &LobbyController::SetPlayerName)
       .Method("UpdatePlayerName", &LobbyController::UpdatePlayerName)
       .Method("selesaiTulis", &LobbyController::selesaiTulis)
@@ -57,6 +61,24 @@ void LobbyController::Awake() {
 void LobbyController::Start() {
   anmt = GetComponent<Animator>();
   selesaiTulis();
+  ShowOfflineBots();
+}
+
+namespace {
+constexpr int kMostOfflineBots = 4;
+}
+
+void LobbyController::CycleOfflineBots() {
+  int n = engine().prefs().GetInt(kPrefOfflineBots, 0);
+  n = n >= kMostOfflineBots || n < 0 ? 0 : n + 1;
+  engine().prefs().SetInt(kPrefOfflineBots, n);
+  ShowOfflineBots();
+}
+
+void LobbyController::ShowOfflineBots() {
+  if (!offlineBotsLabel) return;
+  const int n = std::clamp(engine().prefs().GetInt(kPrefOfflineBots, 0), 0, kMostOfflineBots);
+  offlineBotsLabel->text = "Bots: " + std::to_string(n);
 }
 
 std::string LobbyController::PlayerNameText() const {

@@ -30,6 +30,7 @@ class LobbyController : public NetBehaviour {
   Ref<GameObject> buttonnya;
   Ref<GameObject> panellobbylist;
   Ref<GameObject> gamecontrolpanel;
+  Ref<Text> offlineBotsLabel;  // "Bots: N" on the button that sets how many bots offline play has
   Ref<Animator> anmt;
   float rowSpacing = 8;  // canvas units between room-list rows
 
@@ -45,6 +46,8 @@ class LobbyController : public NetBehaviour {
   void selesaiTulis();
   void CreateGameRoom();
   void CreateOffline();
+  // One more bot for offline play, 0 after the most (stored).
+  void CycleOfflineBots();
   void apasih();
   void RefreshOnlineCount();
 
@@ -64,6 +67,7 @@ class LobbyController : public NetBehaviour {
   void Dump(DumpWriter& out) const override;
 
  private:
+  void ShowOfflineBots();
   void RebuildRoomList();
   void ClearRoomList();
   std::string PlayerNameText() const;

@@ -1,5 +1,6 @@
 #include "match/game_manager.h"
 
+#include "match/bot_squad.h"
 #include "match/scoreboard.h"
 #include "platform/core/dump.h"
 #include "player/player_controller.h"
@@ -52,6 +53,7 @@ void GameManager::Start() {
   n.Instantiate("stickman", Vec3(GetPlayerSpawnPoint()), 0, 0);
   n.SetPlayerProperties(m_Player,
                         {{kPlayerKills, NetValue(int32_t{0})}, {kPlayerDeath, NetValue(int32_t{0})}});
+  AddMatchBots(engine());
 }
 
 Vec2 GameManager::GetPlayerSpawnPoint() {

@@ -3,6 +3,7 @@
 #include "audio/audio_manager.h"
 #include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
+#include "match/bot_squad.h"
 #include "platform/net/link.h"
 #include "platform/net/protocol.h"
 #include "progress/game_control.h"
@@ -25,7 +26,12 @@ std::string StartQuickMatch(Engine& engine, const QuickStartOptions& options) {
   uint16_t port = 0;
   if (!options.server.empty() && (!net::Link::ParseAddress(options.server, host, port, &err) || host.empty()))
     return "--server '" + options.server + "' is not HOST or HOST:PORT";
+  if (options.bots > 0 && !options.offline) return "--bots needs --offline";
+  if (options.bots > kMaxBots) return "--bots takes 0 to " + std::to_string(kMaxBots);
+  auto botLevel = BotLevelNamed(options.botLevel);
+  if (!botLevel) return "'" + options.botLevel + "' is not a bot level (easy, normal, hard)";
   EngineScope scope(engine);
+  if (options.bots >= 0) OrderBots(engine, options.bots, *botLevel);
   // What the first scenes would have made: the progress record and the sound table.
   if (!GameControl::control()) engine.Instantiate("GameControl");
   if (!AudioManager::instance()) engine.Instantiate("AudioManager");

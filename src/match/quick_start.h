@@ -1,6 +1,6 @@
 // The quick start into a match: connect (to a server, the built-in default or offline), join or
 // create the named room for at most five players, then load the level for everyone in it.
-//   brawlvane --level Level1 --room NAME [--name NICK] [--server HOST:PORT | --offline]
+//   brawlvane --level Level1 --room NAME [--name NICK] [--server HOST:PORT | --offline [--bots N]]
 #pragma once
 
 #include <string>
@@ -15,6 +15,8 @@ struct QuickStartOptions {
   std::string nick;    // empty: the stored "playerName", else "Player"
   std::string server;  // empty: the built-in default
   bool offline = false;
+  int bots = -1;                    // offline only: 0..4 bots; -1 the stored setting
+  std::string botLevel = "normal";  // "easy", "normal" or "hard"
 };
 
 // Checks the options and begins; the rest happens in the frames that follow. Returns "" or what is

@@ -1,6 +1,7 @@
 #include "match/register.h"
 
 #include "audio/audio_manager.h"
+#include "match/bot_controller.h"
 #include "match/game_manager.h"
 #include "match/match_events.h"
 #include "match/menu_manager.h"
@@ -16,6 +17,7 @@ namespace bv {
 void RegisterMatch(Engine& engine) {
   Registry& r = engine.registry();
   r.Register<GameManager>();
+  r.Register<BotController>();
   r.Register<showscore>();
   r.Register<Supply>();
   r.Register<SupplyManager>();

@@ -144,9 +144,11 @@ bool PlayerController::Receive(std::string_view call, const CallArgs& args, Play
                ", who does not own this fighter");
     return false;
   }
-  // The firing player named in a spawn call must be the one who sent it.
-  if ((row.args == Args::Player || row.args == Args::PlayerFacing) &&
-      std::get<PlayerRef>(args[0]) != sender) {
+  // The firing player named in a spawn call must be the one who sent it, or the fighter's own
+  // player when this client drives it.
+  const bool names = row.args == Args::Player || row.args == Args::PlayerFacing;
+  const PlayerRef named = names ? std::get<PlayerRef>(args[0]) : PlayerRef();
+  if (names && named != sender && !(driven_ && named == m_Player && sender == Owner())) {
     LogWarning("fighter: dropped " + std::string(call) + " naming player " +
                std::to_string(std::get<PlayerRef>(args[0]).actor) + " but sent by " +
                std::to_string(sender.actor));

@@ -42,10 +42,10 @@ void PlayerController::UpdateCharge() {
     SetBarFill(PlayerBulletBar, 0);
     StopAura();
   }
-  GameControl* gc = GameControl::control();
+  GameControl* gc = driven_ ? nullptr : GameControl::control();
   if (gc) gc->btncharge = CurrentBullets == 0;
 
-  if (engine().input().GetButtonDown("Charge")) {
+  if (Pressed("Charge")) {
     chargebtnbool = true;
     chargeBtn += kTap;
     if (chargeBtn >= 0) {
@@ -93,9 +93,9 @@ Routine PlayerController::berhentilah() {
 
 void PlayerController::UpdateBlink() {
   const float dt = engine().time().deltaTime;
-  if (engine().input().GetButtonDown("Blink") && canBlink) {
+  if (Pressed("Blink") && canBlink) {
     SetTrigger("Blink");
-    Send("BlinkDisana", RpcTarget::All, {LocalPlayer()});
+    Send("BlinkDisana", RpcTarget::All, {Firer()});
     canBlink = false;
     blinkTimer += dt;
   } else {

@@ -17,6 +17,7 @@ namespace {
 
 struct FighterStatics {
   Ref<GameObject> localPlayerInstance;
+  PlayerRef drivenSpawn;  // set while a driven fighter is being created
 };
 
 const std::vector<std::string>& SkillObjectNames() {
@@ -49,6 +50,30 @@ PlayerController::PlayerController() {
 GameObject* PlayerController::LocalPlayerInstance() {
   Engine* e = Engine::TryCurrent();
   return e ? e->Statics<FighterStatics>().localPlayerInstance.get() : nullptr;
+}
+
+GameObject* PlayerController::InstantiateDriven(Engine& engine, PlayerRef player, Vec3 position) {
+  auto& statics = engine.Statics<FighterStatics>();
+  statics.drivenSpawn = player;
+  GameObject* go = NetworkClient::Of(engine).Instantiate("stickman", position, 0, 0);
+  statics.drivenSpawn = PlayerRef();
+  return go;
+}
+
+bool PlayerController::Pressed(std::string_view button) const {
+  if (driven_) return driver_ && driver_->ButtonDown(button);
+  return engine().input().GetButtonDown(button);
+}
+
+float PlayerController::AxisOf(std::string_view axis) const {
+  if (driven_) return driver_ ? driver_->Axis(axis) : 0.0f;
+  return engine().input().GetAxis(axis);
+}
+
+bool PlayerController::SkillUnlocked(int skill) const {
+  if (driven_) return driver_ && driver_->Unlocked(skill);
+  const GameControl* gc = GameControl::control();
+  return gc && gc->Skill(skill);
 }
 
 void PlayerController::Describe(Fields<PlayerController>& f) {
@@ -143,6 +168,13 @@ void PlayerController::Awake() {
   canMove = true;
 
   if (!IsMine()) return;
+  if (PlayerRef bot = engine().Statics<FighterStatics>().drivenSpawn) {
+    driven_ = true;
+    m_Player = bot;
+    Send("SetupPlayerName", RpcTarget::AllBuffered, {NickName(bot)});
+    Send("ApaSihWoy", RpcTarget::AllBuffered, {int32_t{0}});
+    return;
+  }
   engine().Statics<FighterStatics>().localPlayerInstance = &gameObject();
   gameObject().tag = "LocalPlayer";
   int layer = engine().content().LayerIndex("LocalPlayer");
@@ -165,7 +197,7 @@ void PlayerController::Start() {
   if (!IsMine() && m_Body) m_Body->SetGravityScale(0);
   // Only the owned copy reloads the record: another player's fighter arriving mid-match must not
   // throw away progress this player has not saved yet.
-  if (IsMine())
+  if (IsMine() && !driven_)
     if (GameControl* gc = GameControl::control()) gc->Load();
   if (gameObject().CompareTag("LocalPlayer")) {
     if (showinput) showinput->SetActive(true);
@@ -177,6 +209,7 @@ void PlayerController::Start() {
 
 void PlayerController::Update() {
   if (!IsMine()) return;
+  if (driver_) driver_->Think(*this);
   Vec2 from = Flat(transform().position());
   Vec2 to = GroundCheck ? Flat(GroundCheck->position()) : from;
   m_IsGrounded = static_cast<bool>(Physics2D::Linecast(from, to, WhatIsGround));
@@ -246,7 +279,7 @@ void PlayerController::FaceTo(bool right) {
 }
 
 void PlayerController::UpdateJumping() {
-  if (!canMove || !m_IsGrounded || !engine().input().GetButtonDown("Jump") || !m_Body) return;
+  if (!canMove || !m_IsGrounded || !Pressed("Jump") || !m_Body) return;
   if (auto* am = AudioManager::instance()) am->PlaySound("jumpp");
   m_Body->SetVelocity({m_Body->velocity().x, 0});
   m_Body->AddForce({0, JumpForce}, ForceMode::Force);
@@ -255,7 +288,7 @@ void PlayerController::UpdateJumping() {
 
 void PlayerController::UpdateMovement() {
   if (!canMove || !m_Body) return;
-  float h = engine().input().GetAxis("Horizontal");
+  float h = AxisOf("Horizontal");
   float vx = h > 0.5f ? Speed : h < -0.5f ? -Speed : 0;
   m_Body->SetVelocity({vx, m_Body->velocity().y});
 }

@@ -26,6 +26,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
+#include "player/fighter_driver.h"
 #include "player/skill_object.h"
 
 namespace bv {
@@ -42,6 +43,13 @@ class PlayerController : public Behaviour, public HitTarget {
 
   // The fighter owned by this client (per engine), or null.
   static GameObject* LocalPlayerInstance();
+  // Creates a fighter on every client that this client owns but does not play: it fights as
+  // `player` (its kills, deaths and name) and reads its buttons from a driver set with DriveBy.
+  // Null when the fighter template cannot be created.
+  static GameObject* InstantiateDriven(Engine& engine, PlayerRef player, Vec3 position);
+  // The driver must outlive the fighter or be cleared with DriveBy(nullptr).
+  void DriveBy(FighterDriver* driver) { driver_ = driver; }
+  bool driven() const { return driven_; }
 
   // ---- rope ----
   Ref<LineRenderer> line;
@@ -198,6 +206,12 @@ class PlayerController : public Behaviour, public HitTarget {
   bool IsMine() const { return !view_ || view_->isMine(); }
   PlayerRef Owner() const;
   PlayerRef LocalPlayer() const;
+  // The player this copy fires as: the local player, or the driven fighter's own.
+  PlayerRef Firer() const { return driven_ ? m_Player : LocalPlayer(); }
+  // The buttons and axes this fighter reads: its driver's, else the engine's input.
+  bool Pressed(std::string_view button) const;
+  float AxisOf(std::string_view axis) const;
+  bool SkillUnlocked(int skill) const;
   std::string NickName(PlayerRef p) const;
 
   // ---- animator ----
@@ -225,6 +239,8 @@ class PlayerController : public Behaviour, public HitTarget {
   std::map<std::string, SkillObject, std::less<>> objects_;
   std::map<std::string, Ref<Transform>, std::less<>> anchors_;
   Ref<NetworkView> view_;
+  bool driven_ = false;
+  FighterDriver* driver_ = nullptr;
   void RegisterCalls();
   std::map<std::string, int, std::less<>> triggers_;
   std::map<std::string, bool, std::less<>> bools_;

@@ -1,6 +1,7 @@
 // Contacts, damage, death, respawn, the magazine display and the hit, health and ammunition effects.
 #include "audio/audio_manager.h"
 #include "level/fighter_contact.h"
+#include "platform/net/client.h"
 #include "player/fighter_events.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
@@ -116,7 +117,8 @@ void PlayerController::TakeDamage(int32_t damage, PlayerRef bulletOwner) {
 }
 
 void PlayerController::KilledBy(PlayerRef killer) {
-  if (killer != LocalPlayer()) return;
+  // Offline, every player (the bots too) is this client's own.
+  if (killer != LocalPlayer() && !NetworkClient::Of(engine()).offlineMode()) return;
   if (FighterEvents* events = FighterEvents::Of(engine())) events->KillCredited(killer);
 }
 
@@ -132,7 +134,7 @@ void PlayerController::Die() {
   // Several clients may send "Die" for one death: one death per life.
   if (isDead) return;
   if (IsMine())
-    if (FighterEvents* events = FighterEvents::Of(engine())) events->DeathCredited(LocalPlayer());
+    if (FighterEvents* events = FighterEvents::Of(engine())) events->DeathCredited(Firer());
   SetTrigger("IsDead");
   StartRoutine(DoDie(), "DoDie");
 }
@@ -151,8 +153,11 @@ Routine PlayerController::DoDie() {
   if (m_Renderer) m_Renderer->SetEnabled(false);
   BreakIt();
   co_await WaitForSeconds{0.1f};
-  if (IsMine())
+  if (IsMine() && driven_) {
+    if (driver_) driver_->Down(*this);
+  } else if (IsMine()) {
     if (FighterEvents* events = FighterEvents::Of(engine())) events->OwnFighterDown(*this);
+  }
   SetBool("Live", false);
   SetTrigger("IsDead");
 }

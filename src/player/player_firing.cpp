@@ -7,7 +7,6 @@
 #include "combat/skill_table.h"
 #include "player/player_controller.h"
 #include "player/rope.h"
-#include "progress/game_control.h"
 
 namespace bv {
 
@@ -32,12 +31,10 @@ void PlayerController::UpdateFiring() {
   facingRight = transform().localScale().x == 1.0f;
 
   const double t = engine().time().time;
-  const GameControl* gc = GameControl::control();
-  const Input& input = engine().input();
   for (const SkillRow& row : kSkillRows) {
-    if (!input.GetButtonDown(SkillButtons()[static_cast<size_t>(row.number - 1)])) continue;
+    if (!Pressed(SkillButtons()[static_cast<size_t>(row.number - 1)])) continue;
     if (!(t > NextFire)) continue;
-    const FireMove move = DecideFire(row, {.unlocked = gc && gc->Skill(row.number),
+    const FireMove move = DecideFire(row, {.unlocked = SkillUnlocked(row.number),
                                            .bullets = CurrentBullets,
                                            .grounded = m_IsGrounded,
                                            .charging = chargebtnbool});
@@ -47,18 +44,18 @@ void PlayerController::UpdateFiring() {
       SetTrigger(row.trigger);
       if (!row.delayRoutine.empty())
         if (const DelayRoutine* d = FindDelayRoutine(row.delayRoutine)) StartDelayRoutine(*d);
-      Send(row.spawnCall, RpcTarget::All, {LocalPlayer(), Facing()});
+      Send(row.spawnCall, RpcTarget::All, {Firer(), Facing()});
       Send("UpdateMagazine", RpcTarget::All);
     } else if (move == FireMove::FallBack) {
       NextFire = t + FireRate;
       SetTrigger("kentut");
       if (!(row.flags & kNoFallbackKnt)) StartDelayRoutine(*FindDelayRoutine("SpawnKnt"));
-      Send("SpawnKentut", RpcTarget::All, {LocalPlayer(), Facing()});
+      Send("SpawnKentut", RpcTarget::All, {Firer(), Facing()});
     } else if (move == FireMove::Locked) {
       NextFire = t + FireRate;
       SetTrigger("kentuta");
       if (row.flags & kLockedKnt) StartDelayRoutine(*FindDelayRoutine("SpawnKnt"));
-      Send("SpawnKentuta", RpcTarget::All, {LocalPlayer(), Facing()});
+      Send("SpawnKentuta", RpcTarget::All, {Firer(), Facing()});
     }
   }
 }

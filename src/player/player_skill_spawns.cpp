@@ -53,7 +53,7 @@ void PlayerController::RunSpawnHandler(const SpawnHandler& h, PlayerRef owner, b
 
 Routine PlayerController::DelayLaunch(const DelayRoutine* d) {
   co_await WaitForSeconds{d->wait};
-  Send(d->launchCall, RpcTarget::All, {LocalPlayer(), Facing()});
+  Send(d->launchCall, RpcTarget::All, {Firer(), Facing()});
 }
 
 void PlayerController::StartDelayRoutine(const DelayRoutine& d) {

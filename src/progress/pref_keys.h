@@ -3,8 +3,10 @@
 
 namespace bv {
 
-inline constexpr const char* kPrefPlayerName = "playerName";  // the nick name
-inline constexpr const char* kPrefLevel = "stickman";         // the level chosen on the level select
-inline constexpr const char* kPrefVolume = "volume";          // master volume, 0 to 1
+inline constexpr const char* kPrefPlayerName = "playerName";    // the nick name
+inline constexpr const char* kPrefLevel = "stickman";           // the level chosen on the level select
+inline constexpr const char* kPrefVolume = "volume";            // master volume, 0 to 1
+inline constexpr const char* kPrefOfflineBots = "offlineBots";  // bots in offline play, 0 to 4
+inline constexpr const char* kPrefBotLevel = "botLevel";        // "easy", "normal" or "hard"
 
 }  // namespace bv

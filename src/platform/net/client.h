@@ -151,6 +151,9 @@ class NetworkClient : public EngineSystem, public ViewHost {
   // at once and on every client when the server relays it.
   bool SetPlayerProperties(PlayerRef p, const net::Properties& props);
   const NetValue* PlayerProperty(PlayerRef p, std::string_view key) const;
+  // Offline only: one more player in the room, driven on this client (a bot). Null outside an
+  // offline room or when the room is full.
+  PlayerRef AddOfflinePlayer(const std::string& nick);
 
   // ---- networked objects and scenes ----
   // Creates the named template on every client; this client owns it. Null when the name is not a

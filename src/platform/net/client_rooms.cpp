@@ -188,6 +188,17 @@ void NetworkClient::SetNickName(std::string nick) {
   if (welcomed_) Queue(net::SetNick{nick});
 }
 
+PlayerRef NetworkClient::AddOfflinePlayer(const std::string& nick) {
+  if (!offline_ || !room_) return PlayerRef();
+  if (room_->maxPlayers > 0 && static_cast<int>(players_.size()) >= room_->maxPlayers) return PlayerRef();
+  int32_t actor = 1;
+  for (auto& p : players_) actor = std::max(actor, p.ref.actor);
+  std::string name = nick.substr(0, net::Limits::kNick);
+  players_.push_back(NetPlayer{PlayerRef(actor + 1), name, {}, false});
+  room_->playerCount = static_cast<int>(players_.size());
+  return PlayerRef(actor + 1);
+}
+
 std::string NetworkClient::NickName(PlayerRef p) const {
   const NetPlayer* x = FindPlayer(p);
   return x ? x->nickName : std::string();

@@ -1,0 +1,166 @@
+#include "match/bot_nav.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+
+#include "platform/physics/physics.h"
+
+namespace bv {
+
+namespace {
+
+constexpr float kEdge = 0.45f;     // how far inside a surface's end a fighter stands safely
+constexpr float kClear = 0.7f;     // how far outside a surface above a jump starts
+constexpr float kJumpCost = 1.5f;  // in units of walking distance
+constexpr float kBlinkCost = 3;
+
+float Gap(const BotNavGraph::Surface& a, const BotNavGraph::Surface& b) {
+  return std::max({0.0f, b.x0 - a.x1, a.x0 - b.x1});
+}
+
+float Clamp(float x, const BotNavGraph::Surface& s) {
+  return std::clamp(x, s.x0 + kEdge, std::max(s.x0 + kEdge, s.x1 - kEdge));
+}
+
+}  // namespace
+
+float BotReach::Across(float rise) const {
+  const float d = jumpSpeed * jumpSpeed - 2 * gravity * rise;
+  if (d < 0 || gravity <= 0) return 0;
+  return runSpeed * (jumpSpeed + std::sqrt(d)) / gravity;
+}
+
+BotNavGraph BotNavGraph::Build(Engine& engine, const BotReach& reach) {
+  std::vector<Surface> found;
+  const int ground = engine.content().LayerIndex("Ground");
+  const int platform = engine.content().LayerIndex("Platform");
+  for (BoxCollider2D* box : engine.FindObjectsOfType<BoxCollider2D>()) {
+    const GameObject& go = box->gameObject();
+    if (box->isTrigger || !box->enabled() || go.CompareTag("Wall") || go.CompareTag("MovingPlatform"))
+      continue;
+    if (go.layer != ground && go.layer != platform) continue;
+    if (Rigidbody2D* body = box->attachedRigidbody(); body && !body->isKinematic()) continue;
+    Vec3 p = go.transform().position();
+    Vec3 s = go.transform().lossyScale();
+    float w = std::fabs(box->size.x * s.x), h = std::fabs(box->size.y * s.y);
+    float cx = p.x + box->offset.x * s.x, cy = p.y + box->offset.y * s.y;
+    if (w < 0.8f) continue;
+    found.push_back({cx - w / 2, cx + w / 2, cy + h / 2});
+  }
+  return FromSurfaces(std::move(found), reach);
+}
+
+BotNavGraph BotNavGraph::FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach) {
+  BotNavGraph g;
+  g.surfaces_ = std::move(surfaces);
+  g.Connect(reach);
+  return g;
+}
+
+void BotNavGraph::Connect(const BotReach& reach) {
+  const int n = static_cast<int>(surfaces_.size());
+  for (int i = 0; i < n; ++i) {
+    const Surface& a = surfaces_[static_cast<size_t>(i)];
+    for (int j = 0; j < n; ++j) {
+      if (i == j) continue;
+      const Surface& b = surfaces_[static_cast<size_t>(j)];
+      const float rise = b.top - a.top;
+      const float gap = Gap(a, b);
+      const bool bIsRight = b.x0 + b.x1 > a.x0 + a.x1;
+      if (rise > 0.3f) {
+        if (rise > reach.Rise() - 0.15f) continue;
+        float takeoff, land;
+        if (gap > 0) {
+          takeoff = bIsRight ? a.x1 - kEdge : a.x0 + kEdge;
+          land = bIsRight ? b.x0 + 0.5f : b.x1 - 0.5f;
+        } else {
+          // Under the higher surface: step out from beneath it first, on the side with room.
+          const float left = b.x0 - kClear, right = b.x1 + kClear;
+          const bool leftFits = left > a.x0 + kEdge, rightFits = right < a.x1 - kEdge;
+          if (!leftFits && !rightFits) continue;
+          const bool useLeft = leftFits && (!rightFits || (b.x0 - a.x0) > (a.x1 - b.x1));
+          takeoff = useLeft ? left : right;
+          land = useLeft ? b.x0 + 1.0f : b.x1 - 1.0f;
+        }
+        land = Clamp(land, b);
+        const float across = std::fabs(land - takeoff);
+        const float room = reach.Across(rise + 0.1f) * 0.85f;
+        if (across <= room)
+          links_.push_back({i, j, Move::Jump, takeoff, land});
+        else if (across <= room + reach.blink * 0.95f)
+          links_.push_back({i, j, Move::JumpBlink, takeoff, land});
+      } else if (rise < -0.3f) {
+        // Off the end of the higher surface onto the lower one.
+        for (bool right : {false, true}) {
+          const float exit = right ? a.x1 + 0.6f : a.x0 - 0.6f;
+          const float land = right ? std::max(exit + 0.4f, b.x0 + 1.0f) : std::min(exit - 0.4f, b.x1 - 1.0f);
+          const float fall = std::sqrt(-rise);
+          if (land < b.x0 || land > b.x1) continue;
+          if (std::fabs(land - exit) > reach.runSpeed * 0.4f * fall) continue;
+          links_.push_back({i, j, Move::Drop, right ? a.x1 - 0.1f : a.x0 + 0.1f, land});
+        }
+      } else if (gap > 0 && gap < reach.Across(0) * 0.7f) {
+        links_.push_back({i, j, Move::Jump, bIsRight ? a.x1 - kEdge : a.x0 + kEdge,
+                          bIsRight ? Clamp(b.x0 + 1.0f, b) : Clamp(b.x1 - 1.0f, b)});
+      }
+    }
+  }
+}
+
+std::optional<int> BotNavGraph::SurfaceAt(Vec2 feet, float above) const {
+  std::optional<int> best;
+  float bestDy = std::numeric_limits<float>::max();
+  for (size_t i = 0; i < surfaces_.size(); ++i) {
+    const Surface& s = surfaces_[i];
+    if (feet.x < s.x0 - 0.3f || feet.x > s.x1 + 0.3f) continue;
+    const float dy = feet.y - s.top;
+    if (dy < -0.3f || dy > above) continue;
+    if (dy < bestDy) bestDy = dy, best = static_cast<int>(i);
+  }
+  return best;
+}
+
+std::optional<int> BotNavGraph::SurfaceBelow(Vec2 p) const {
+  return SurfaceAt(p, std::numeric_limits<float>::max());
+}
+
+std::optional<BotNavGraph::Link> BotNavGraph::NextLink(int from, float x, int to) const {
+  const size_t n = surfaces_.size();
+  if (from < 0 || to < 0 || static_cast<size_t>(from) >= n || static_cast<size_t>(to) >= n || from == to)
+    return std::nullopt;
+  // Dijkstra over (surface, x where the fighter arrives); few surfaces, so a plain queue.
+  std::vector<float> cost(n, std::numeric_limits<float>::max());
+  std::vector<float> at(n, 0);
+  std::vector<int> firstLink(n, -1);
+  using Item = std::pair<float, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  cost[static_cast<size_t>(from)] = 0;
+  at[static_cast<size_t>(from)] = x;
+  open.push({0, from});
+  while (!open.empty()) {
+    auto [c, s] = open.top();
+    open.pop();
+    if (c > cost[static_cast<size_t>(s)]) continue;
+    if (s == to) break;
+    for (size_t li = 0; li < links_.size(); ++li) {
+      const Link& l = links_[li];
+      if (l.from != s) continue;
+      float step = std::fabs(at[static_cast<size_t>(s)] - l.takeoffX) + std::fabs(l.landX - l.takeoffX);
+      step += l.move == Move::JumpBlink ? kBlinkCost : l.move == Move::Jump ? kJumpCost : 0.5f;
+      const size_t t = static_cast<size_t>(l.to);
+      if (c + step < cost[t]) {
+        cost[t] = c + step;
+        at[t] = l.landX;
+        firstLink[t] = s == from ? static_cast<int>(li) : firstLink[static_cast<size_t>(s)];
+        open.push({cost[t], l.to});
+      }
+    }
+  }
+  const int li = firstLink[static_cast<size_t>(to)];
+  if (li < 0) return std::nullopt;
+  return links_[static_cast<size_t>(li)];
+}
+
+}  // namespace bv

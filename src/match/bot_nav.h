@@ -1,0 +1,56 @@
+// The walkable surfaces of a level and the moves between them, built once from the level's solid
+// boxes when a bot first needs them: walking off an edge, a jump, and a jump finished by a blink.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace bv {
+
+// How far a fighter gets: from its jump force, its body and the world's gravity.
+struct BotReach {
+  float jumpSpeed = 14;  // upward speed a jump starts with
+  float gravity = 29;    // downward acceleration of the fighter
+  float runSpeed = 7;
+  float blink = 3.5f;  // what a blink adds
+  // Highest climb of a jump, and how far it carries across when it lands `rise` higher (0: none).
+  float Rise() const { return jumpSpeed * jumpSpeed / (2 * gravity); }
+  float Across(float rise) const;
+};
+
+class BotNavGraph {
+ public:
+  enum class Move { Drop, Jump, JumpBlink };
+  struct Surface {
+    float x0, x1, top;
+  };
+  struct Link {
+    int from, to;
+    Move move;
+    float takeoffX;  // where on `from` the move starts
+    float landX;     // where on `to` it aims
+  };
+
+  // Every non-trigger box on the ground layers that is not tagged "Wall" and carries no moving body.
+  static BotNavGraph Build(Engine& engine, const BotReach& reach);
+  // For tests and levels made in code.
+  static BotNavGraph FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach);
+
+  const std::vector<Surface>& surfaces() const { return surfaces_; }
+  const std::vector<Link>& links() const { return links_; }
+  // The surface a point at the feet stands on, or just above.
+  std::optional<int> SurfaceAt(Vec2 feet, float above = 0.6f) const;
+  // The highest surface below a point (what it would fall onto).
+  std::optional<int> SurfaceBelow(Vec2 p) const;
+  // The first link of the cheapest route from one surface to another, starting at x.
+  std::optional<Link> NextLink(int from, float x, int to) const;
+
+ private:
+  void Connect(const BotReach& reach);
+  std::vector<Surface> surfaces_;
+  std::vector<Link> links_;
+};
+
+}  // namespace bv

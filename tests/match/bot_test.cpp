@@ -1,0 +1,94 @@
+// Bots in the real Level1, offline: they find their way over the platforms, fight each other and
+// press only the skills unlocked for them.
+#include <cmath>
+
+#include "match/bot_squad.h"
+#include "match/game_manager.h"
+#include "match_fixture.h"
+#include "platform/net/client.h"
+#include "player/player_controller.h"
+#include "progress/game_control.h"
+
+namespace bv::test {
+namespace {
+
+class BotTest : public MatchTest {
+ protected:
+  void SetUp() override {
+    MatchTest::SetUp();
+    engine->Instantiate("GameControl");
+    NetworkClient& n = NetworkClient::Of(*engine);
+    n.SetOfflineMode(true);
+    n.JoinOrCreateRoom("Arena", {.maxPlayers = 5});
+    for (int i = 0; i < 10 && !n.inRoom(); ++i) Frames(1);
+    ASSERT_TRUE(n.inRoom());
+    n.LoadLevel("Level1");
+    for (int i = 0; i < 30 && engine->sceneName() != "Level1"; ++i) Frames(1);
+    ASSERT_EQ(engine->sceneName(), "Level1");
+    Frames(2);
+  }
+  PlayerController& Fighter(BotController* b) { return *b->GetComponent<PlayerController>(); }
+  Vec2 Feet(BotController* b) { return Fighter(b).transform().position().xy() - Vec2{0, 0.9f}; }
+  int Counter(PlayerRef p, const char* key) {
+    const NetValue* v = NetworkClient::Of(*engine).PlayerProperty(p, key);
+    const int32_t* i = v ? std::get_if<int32_t>(v) : nullptr;
+    return i ? *i : -1;
+  }
+};
+
+TEST_F(BotTest, ReachesAPointOnAnotherPlatform) {
+  struct Case {
+    Vec2 from, to;
+  };
+  // Up from the ground past a crate, up from one platform to the next, and down across the level.
+  const Case cases[] = {
+      {{-3, 1}, {-14, 3.25f}}, {{0, 6.7f}, {-9, 8.75f}}, {{9, 9.7f}, {-14, 3.25f}}, {{-16, 1}, {14, 3.25f}}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from.x << "," << c.from.y << " to " << c.to.x << ","
+                                    << c.to.y);
+    BotController* bot = AddBot(*engine, "Nav" + std::to_string(++n), BotLevel::Normal, c.from);
+    ASSERT_TRUE(bot);
+    bot->GoTo(c.to);
+    Frames(1);
+    EXPECT_GE(bot->graph().surfaces().size(), 10u);
+    bool there = false;
+    for (int f = 0; f < 60 * 30 && !there; ++f) {
+      Frames(1);
+      Vec2 p = Feet(bot);
+      there = std::fabs(p.x - c.to.x) < 1.0f && std::fabs(p.y - c.to.y) < 0.4f;
+    }
+    EXPECT_TRUE(there) << "ended at " << Feet(bot).x << "," << Feet(bot).y;
+    engine->Destroy(&bot->gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(BotTest, AMinuteOfFightingHurtsWithUnlockedSkillsOnly) {
+  BotController* a = AddBot(*engine, "Rin", BotLevel::Hard, {-3, 1});
+  BotController* b = AddBot(*engine, "Kai", BotLevel::Normal, {4, 1});
+  BotController* c = AddBot(*engine, "Mox", BotLevel::Easy, {-10, 1});
+  ASSERT_TRUE(a && b && c);
+  const PlayerRef ra = Fighter(a).m_Player, rb = Fighter(b).m_Player;
+  ASSERT_NE(ra, rb);
+  Seconds(60);
+  // They fight: someone is hurt. (Kills within the minute are not yet reliable.)
+  int hits = 0;
+  for (BotController* bot : {a, b, c}) hits += Fighter(bot).TriggerCount("IsHurting");
+  EXPECT_GE(hits, 1);
+  for (BotController* bot : {a, b, c}) {
+    SCOPED_TRACE(Fighter(bot).NickName(Fighter(bot).m_Player));
+    int fired = 0;
+    for (auto& [button, count] : bot->presses()) {
+      if (button.size() < 2 || button[0] != 'F') continue;
+      fired += count;
+      EXPECT_TRUE(bot->Unlocked(std::stoi(button.substr(1)))) << button;
+    }
+    EXPECT_GT(fired, 5);
+    // The fighter never went through the locked move.
+    EXPECT_EQ(Fighter(bot).TriggerCount("kentuta"), 0);
+  }
+}
+
+}  // namespace
+}  // namespace bv::test
