@@ -5,6 +5,8 @@
 #include "level/homing_missile.h"
 #include "level/level_flow.h"
 #include "level/level_flow_panel.h"
+#include "level/level_map.h"
+#include "level/level_music.h"
 #include "level/specialkentut.h"
 #include "platform/core/engine.h"
 
@@ -25,6 +27,8 @@ void RegisterLevel(Engine& engine) {
   r.Register<finishanim>();
   r.Register<menupenyala>();
   RegisterHazards(r);
+  r.Register<LevelMusic>();
+  InstallLevelMapRules(engine);
 }
 
 }  // namespace bv
