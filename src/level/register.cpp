@@ -1,6 +1,7 @@
 #include "level/register.h"
 
 #include "level/bullet.h"
+#include "level/guider.h"
 #include "level/hazards.h"
 #include "level/homing_missile.h"
 #include "level/level_flow.h"
@@ -28,6 +29,7 @@ void RegisterLevel(Engine& engine) {
   r.Register<menupenyala>();
   RegisterHazards(r);
   r.Register<LevelMusic>();
+  r.Register<guider>();
   InstallLevelMapRules(engine);
 }
 
