@@ -85,18 +85,20 @@ void CheckLevelMap(MapDoc& doc, std::vector<std::string>& errors) {
   }
   if (!errors.empty()) return;
 
-  json camera = {{"name", "Main Camera"},
-                 {"tag", "MainCamera"},
-                 {"position", json::array({camX, camY, -10})},
-                 {"components", json::array({json{{"type", "Camera"},
-                                                  {"orthographicSize", size},
-                                                  {"backgroundColor", p["skyTop"]},
-                                                  {"backgroundBottom", p["skyBottom"]}},
-                                             json{{"type", "CameraFollow2D"},
-                                                  {"offset", json::array({0, 1.5})},
-                                                  {"smoothTime", 0.22},
-                                                  {"boundsMin", json::array({minX, minY})},
-                                                  {"boundsMax", json::array({maxX, maxY})}}})}};
+  json camera = {
+      {"name", "Main Camera"},
+      {"tag", "MainCamera"},
+      {"position", json::array({camX, camY, -10})},
+      {"components", json::array({json{{"type", "Camera"},
+                                       {"orthographicSize", size},
+                                       {"backgroundColor", p["skyTop"]},
+                                       {"backgroundBottom", p["skyBottom"]}},
+                                  json{{"type", "CameraFollow2D"},
+                                       {"offset", json::array({0, 1.5})},
+                                       {"smoothTime", 0.22},
+                                       {"boundsMin", json::array({minX, minY})},
+                                       {"boundsMax", json::array({maxX, maxY})}},
+                                  json{{"type", "ScaleWidthCamera"}, {"orthographicSize", size}}})}};
   if (!music.empty()) camera["components"].push_back(json{{"type", "LevelMusic"}, {"cue", music}});
   json& objs = doc.scene["objects"];
   json front = json::array({camera});

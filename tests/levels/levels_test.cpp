@@ -270,7 +270,7 @@ TEST_F(MapTest, CrossingEachLevelsFinishOpensTheNextAndLeavesToTheLevelSelect) {
     me->GetComponent<Rigidbody2D>()->SetVelocity({0, 0});
     me->transform().SetPosition(finish->transform().position() + Vec3{0, 1.2f, 0});
     Frames(10);
-    EXPECT_EQ(gc->playerLevel, k + 1);
+    EXPECT_EQ(gc->playerLevel, k + 1) << me->transform().position().x << "," << me->transform().position().y;
     for (int i = 0; i < 600 && engine->sceneName() != "Levels"; ++i) Frames(1);
     EXPECT_EQ(engine->sceneName(), "Levels");
     NetworkClient::Of(*engine).SetOfflineMode(false);

@@ -51,6 +51,7 @@ class Content {
   // In-memory content (tests and tools).
   void AddTemplate(std::string name, nlohmann::json j);
   void AddScene(std::string name, nlohmann::json j, bool inBuild = true);
+  void DropFromBuild(std::string_view name) { std::erase(build_, name); }
 
   // The game's checks over every map read from then on (installed by the game at start).
   void SetMapRules(MapRules rules) { mapRules_ = std::move(rules); }
