@@ -1,6 +1,6 @@
 // The ten levels as maps: the loader's refusals, every level loading and finishing into the next,
-// the reachability of pick-up spots and finish from the spawn points, the editor's round trip, and
-// the tutorial guide's timed script and paging.
+// the reachability of pick-ups and finish from the spawn points, the editor's round
+// trip, and the tutorial guide's timed script and paging.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -105,6 +105,12 @@ TEST_F(MapTest, RefusesAMapWithAMessageNamingTheObjectOrKey) {
        "map property 'next' is 'Level9', expected 'Level3'"},
       {"missing camera bound", [](json& m) { m["properties"].erase(3); },
        "map property 'cameraMinX' is missing"},
+      {"group layer property not Behaviour.field",
+       [](json& m) {
+         m["layers"][0]["properties"] = {{{"name", "group"}, {"type", "bool"}, {"value", true}},
+                                         {{"name", "level"}, {"type", "string"}, {"value", "Level2"}}};
+       },
+       "layer 'Things': property 'level' is not Behaviour.field"},
   };
   std::string err;
   ASSERT_TRUE(engine->content().SceneFromMap("Level2", "Small.tmj", Small(), &err)) << err;
@@ -166,7 +172,7 @@ LevelShape ShapeOf(Engine& e, int k) {
       auto at = std::make_pair(c["position"][0].get<double>(), c["position"][1].get<double>());
       if (n == "SpawnPoints") s.spawns.push_back({c["name"], at});
       if (n == "SupplyDrops") s.drops.push_back({c["name"], at});
-      if (n == "SkillSpots" || n == "PointSpots") s.targets.push_back({c["name"], at});
+      if (n == "SkillPickups" || n == "PointPickups") s.targets.push_back({c["name"], at});
     }
   }
   return s;
@@ -294,7 +300,7 @@ TEST(LevelMaps, TheEditorReadsAndWritesEveryMapBackUnchanged) {
     std::vector<std::string> errors;
     MapReaderHooks hooks;
     hooks.templateRoot = [](std::string_view, std::vector<std::string>& t) {
-      t = {"BoxCollider2D", "SpriteRenderer", "scenechanger", "guider"};
+      t = {"BoxCollider2D", "SpriteRenderer", "scenechanger", "guider", "jikadiamengenai"};
       return true;
     };
     ASSERT_TRUE(ReadTiledMap(ReadJson(MapPath(k)), a, hooks, errors));

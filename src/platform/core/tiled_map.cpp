@@ -200,6 +200,31 @@ struct Reader {
     return ok;
   }
 
+  // A group layer's "Behaviour.field" properties build that behaviour on the layer's root object.
+  bool GroupComponents(const json& props, const std::string& lname, json& root) {
+    json comps = json::array();
+    bool ok = true;
+    for (auto& [key, value] : props.items()) {
+      if (key == "group") continue;
+      size_t dot = key.find('.');
+      if (dot == std::string::npos || dot == 0 || dot + 1 == key.size()) {
+        errors.push_back(doc.file + ": layer '" + lname + "': property '" + key +
+                         "' is not Behaviour.field (nor group)");
+        ok = false;
+        continue;
+      }
+      std::string type = key.substr(0, dot);
+      auto it = std::find_if(comps.begin(), comps.end(), [&](const json& c) { return c["type"] == type; });
+      if (it == comps.end()) {
+        comps.push_back(json{{"type", type}});
+        it = comps.end() - 1;
+      }
+      (*it)[key.substr(dot + 1)] = value;
+    }
+    if (!comps.empty()) root["components"] = std::move(comps);
+    return ok;
+  }
+
   void Layers(const json& layers) {
     if (!layers.is_array()) {
       errors.push_back(doc.file + ": layers: expected a list");
@@ -221,7 +246,9 @@ struct Reader {
       bool group = props.value("group", false);
       json* into = &roots;
       if (group) {
-        roots.push_back(json{{"name", lname}, {"children", json::array()}});
+        json root{{"name", lname}, {"children", json::array()}};
+        if (!GroupComponents(props, lname, root)) continue;
+        roots.push_back(std::move(root));
         into = &roots.back()["children"];
       }
       auto objs = l.find("objects");

@@ -11,7 +11,8 @@
 //     properties "tag", "layer", "active" and "scale" set the object's own keys;
 //   - an object without a type is a plain marker (a spawn or drop point).
 // A layer with the bool property `group` becomes one root object named after the layer that holds
-// its objects as children (e.g. "SpawnPoints"); the objects of other layers are roots. Hidden layers
+// its objects as children (e.g. "SpawnPoints"), and its other properties "Behaviour.field" build
+// that behaviour on the root; the objects of other layers are roots. Hidden layers
 // are left out. The map property `frame` names a scene whose objects are built after the map's.
 // Any other map property is the game's business: MapRules gets them.
 #pragma once
