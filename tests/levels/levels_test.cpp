@@ -1,6 +1,6 @@
 // The ten levels as maps: the loader's refusals, every level loading and finishing into the next,
-// the reachability of pick-ups and finish from the spawn points, the editor's round
-// trip, and the tutorial guide's timed script and paging.
+// the reachability of pick-ups and finish from the spawn points, each level's skill pick-ups, the
+// editor's round trip, and the tutorial guide's timed script and paging.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +21,7 @@
 #include "platform/ui/graphics.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
+#include "progress/pickups.h"
 
 namespace bv::test {
 namespace {
@@ -281,6 +282,42 @@ TEST_F(MapTest, CrossingEachLevelsFinishOpensTheNextAndLeavesToTheLevelSelect) {
     EXPECT_EQ(engine->sceneName(), "Levels");
     NetworkClient::Of(*engine).SetOfflineMode(false);
   }
+}
+
+// Level K holds the pick-ups of skills 10K-9 .. 10K, each lighting its own button of page K, so the
+// hundred skills can all be unlocked.
+TEST_F(MapTest, EachLevelHoldsItsTenSkillPickupsWiredToTheirButtonsAndPointPickups) {
+  std::set<std::string> flags;
+  for (int k = 1; k <= kLevelCount; ++k) {
+    const std::string level = "Level" + std::to_string(k);
+    SCOPED_TRACE(level);
+    ASSERT_EQ(StartQuickMatch(*engine, {level, "pick", "ann", "", true}), "");
+    Seconds(1);
+    ASSERT_EQ(engine->sceneName(), level);
+    GameObject* skills = engine->Find("SkillPickups");
+    ASSERT_TRUE(skills);
+    auto* filter = skills->GetComponent<apaapaanini>();
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->levelBrapa, level);
+    auto pickups = filter->Pickups();
+    for (int j = 1; j <= 10; ++j) {
+      const int n = 10 * (k - 1) + j;
+      SCOPED_TRACE("skill " + std::to_string(n));
+      ASSERT_TRUE(pickups[j - 1]);
+      EXPECT_EQ(pickups[j - 1]->name, "Skill" + std::to_string(n));
+      auto* pickup = pickups[j - 1]->GetComponent<jikadiamengenai>();
+      ASSERT_TRUE(pickup);
+      EXPECT_EQ(SkillOfFlagName(pickup->buttonapaini), n);
+      flags.insert(pickup->buttonapaini);
+      ASSERT_TRUE(pickup->buttonya);
+      EXPECT_EQ(pickup->buttonya->gameObject().name, "F" + std::to_string(n));
+    }
+    GameObject* points = engine->Find("PointPickups");
+    ASSERT_TRUE(points);
+    EXPECT_GE(points->transform().childCount(), 3);
+    NetworkClient::Of(*engine).SetOfflineMode(false);
+  }
+  EXPECT_EQ(flags.size(), 100u);
 }
 
 TEST(LevelMaps, TheEditorReadsAndWritesEveryMapBackUnchanged) {
