@@ -1,10 +1,13 @@
 #include "level/register.h"
 
 #include "level/bullet.h"
+#include "level/guider.h"
 #include "level/hazards.h"
 #include "level/homing_missile.h"
 #include "level/level_flow.h"
 #include "level/level_flow_panel.h"
+#include "level/level_map.h"
+#include "level/level_music.h"
 #include "level/specialkentut.h"
 #include "platform/core/engine.h"
 
@@ -25,6 +28,9 @@ void RegisterLevel(Engine& engine) {
   r.Register<finishanim>();
   r.Register<menupenyala>();
   RegisterHazards(r);
+  r.Register<LevelMusic>();
+  r.Register<guider>();
+  InstallLevelMapRules(engine);
 }
 
 }  // namespace bv

@@ -51,6 +51,7 @@ TEST_F(LobbyNetTest, OfflinePlayLoadsTheLevelWithNoServer) {
 
 TEST_F(LobbyNetTest, LevelMissingFromTheBuildLeavesItsRoom) {
   Client& c = AddClient("Solo", "Level9");
+  c.engine->content().DropFromBuild("Level9");  // as in a build that leaves the level out
   ASSERT_FALSE(c.engine->content().HasScene("Level9"));
   Frames(2);
   {

@@ -6,8 +6,9 @@
 
 namespace bv {
 
-static const std::vector<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                                      "scale", "components", "children", "template", "fields"};
+static const std::vector<std::string> kObjectKeys = {"name",     "tag",      "layer",  "active",
+                                                     "position", "rotation", "scale",  "components",
+                                                     "children", "template", "fields", "source"};
 static const std::vector<std::string> kComponentKeys = {"type", "enabled"};
 
 bool ObjectBuilder::ApplyCommon(const Json& obj, GameObject& go, LoadContext& ctx) {
@@ -24,10 +25,14 @@ bool ObjectBuilder::ApplyCommon(const Json& obj, GameObject& go, LoadContext& ct
   if (auto it = obj.find("layer"); it != obj.end()) {
     ctx.PushKey("layer");
     int layer = -1;
-    if (it->is_string()) layer = engine_.content().LayerIndex(it->get<std::string>());
-    else if (it->is_number_integer()) layer = it->get<int>();
-    if (layer < 0 || layer > 31) ctx.Error("a known layer name", *it), ok = false;
-    else go.layer = layer;
+    if (it->is_string())
+      layer = engine_.content().LayerIndex(it->get<std::string>());
+    else if (it->is_number_integer())
+      layer = it->get<int>();
+    if (layer < 0 || layer > 31)
+      ctx.Error("a known layer name", *it), ok = false;
+    else
+      go.layer = layer;
     ctx.PopKey();
   }
   bool active = go.activeSelf();
@@ -69,14 +74,17 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
     if (!go) return nullptr;
     if (auto f = obj.find("fields"); f != obj.end()) {
       ctx.PushKey("fields");
-      if (!f->is_object()) ctx.Error("{\"BehaviourName\": {field: value}}", *f);
+      if (!f->is_object())
+        ctx.Error("{\"BehaviourName\": {field: value}}", *f);
       else
         for (auto& [type, values] : f->items()) {
           ctx.PushKey(type);
           Behaviour* b = go->GetComponentByName(type);
           const TypeInfo* info = engine_.registry().Find(type);
-          if (!b || !info) ctx.ErrorText(ctx.KeyPath() + ": the template's root has no " + type);
-          else if (!values.is_object()) ctx.Error("an object of fields", values);
+          if (!b || !info)
+            ctx.ErrorText(ctx.KeyPath() + ": the template's root has no " + type);
+          else if (!values.is_object())
+            ctx.Error("an object of fields", values);
           else if (!OverridesScenePaths(t->get<std::string>(), type, values, ctx))
             info->ReadObject(b, values, ctx, type);
           ctx.PopKey();
@@ -92,7 +100,8 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
 
   if (auto comps = obj.find("components"); comps != obj.end()) {
     ctx.PushKey("components");
-    if (!comps->is_array()) ctx.Error("a list of components", *comps);
+    if (!comps->is_array())
+      ctx.Error("a list of components", *comps);
     else
       for (size_t i = 0; i < comps->size(); ++i) {
         const Json& c = (*comps)[i];
@@ -103,8 +112,10 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
         } else if (const TypeInfo* info = engine_.registry().Find(type->get<std::string>())) {
           Behaviour& b = go->Attach(info->create(), false);
           if (auto en = c.find("enabled"); en != c.end()) {
-            if (en->is_boolean()) b.enabled_ = en->get<bool>();
-            else ctx.Error("a bool for 'enabled'", *en);
+            if (en->is_boolean())
+              b.enabled_ = en->get<bool>();
+            else
+              ctx.Error("a bool for 'enabled'", *en);
           }
           info->ReadObject(&b, c, ctx, info->typeName, kComponentKeys);
         } else {
@@ -117,11 +128,15 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
 
   if (auto kids = obj.find("children"); kids != obj.end()) {
     ctx.PushKey("children");
-    if (!kids->is_array()) ctx.Error("a list of objects", *kids);
+    if (!kids->is_array())
+      ctx.Error("a list of objects", *kids);
     else
       for (size_t i = 0; i < kids->size(); ++i) {
-        ctx.PushKey("[" + std::to_string(i) + "]");
-        Build((*kids)[i], &go->transform(), ctx, docRoot);
+        const Json& kid = (*kids)[i];
+        auto src = kid.is_object() ? kid.find("source") : kid.end();
+        bool named = src != kid.end() && src->is_string();
+        ctx.PushKey("[" + (named ? src->get<std::string>() : std::to_string(i)) + "]");
+        Build(kid, &go->transform(), ctx, docRoot);
         ctx.PopKey();
       }
     ctx.PopKey();
@@ -226,7 +241,10 @@ bool ObjectBuilder::BuildScene(const Json& doc, LoadContext& ctx) {
   const Json& objs = doc["objects"];
   ctx.PushKey("objects");
   for (size_t i = 0; i < objs.size(); ++i) {
-    ctx.PushKey("[" + std::to_string(i) + "]");
+    // An object read from a map names itself in errors ("object 12 'Skill37' in layer 'Pickups'").
+    auto src = objs[i].is_object() ? objs[i].find("source") : objs[i].end();
+    bool named = src != objs[i].end() && src->is_string();
+    ctx.PushKey("[" + (named ? src->get<std::string>() : std::to_string(i)) + "]");
     if (GameObject* g = Build(objs[i], nullptr, ctx, nullptr)) roots.push_back(g);
     ctx.PopKey();
   }

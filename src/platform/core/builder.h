@@ -4,7 +4,7 @@
 //   {"name": "Crate", "tag": "Supply", "layer": "Default", "active": true,
 //    "position": [x, y] | [x, y, z], "rotation": degrees, "scale": [x, y] | [x, y, z],
 //    "components": [{"type": "BehaviourName", "field": value, ...}, ...],
-//    "children": [object, ...]}
+//    "children": [object, ...], "source": "where it came from, for error texts"}
 // or an instance of a template with overrides of the keys above and of its root's fields:
 //   {"template": "Ammo", "position": [3, 1], "fields": {"Supply": {"amount": 2}}}
 // A scene is {"objects": [object, ...]}; a template is one object.

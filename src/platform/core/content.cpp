@@ -43,6 +43,15 @@ Content::Content(fs::path dir) : dir_(std::move(dir)) {
     }
   }
 
+  if (fs::is_directory(dir_ / "maps", ec))
+    for (auto& f : fs::directory_iterator(dir_ / "maps", ec))
+      if (f.is_regular_file() && f.path().extension() == ".tmj") {
+        std::string name = f.path().stem().string();
+        if (scenes_.count(name))
+          errors_.push_back(f.path().string() + ": duplicate scene name '" + name + "'");
+        scenes_[name].path = f.path();
+      }
+
   fs::path project = dir_ / "project.json";
   std::string text;
   if (!ReadText(project, text)) return;
@@ -111,7 +120,12 @@ const Content::Doc* Content::Get(std::map<std::string, Entry, std::less<>>& m, s
       if (error) *error = e.path.string() + ": " + why;
       return nullptr;
     }
-    e.doc = std::make_unique<Doc>(Doc{e.path.string(), std::move(j)});
+    if (e.path.extension() == ".tmj") {
+      e.doc = SceneFromMap(std::string(name), e.path.string(), j, error);
+      if (!e.doc) return nullptr;
+    } else {
+      e.doc = std::make_unique<Doc>(Doc{e.path.string(), std::move(j)});
+    }
   }
   return e.doc.get();
 }
@@ -172,6 +186,52 @@ void Content::SetLayersCollide(int a, int b, bool collide) {
 
 void Content::SetLayerName(int layer, std::string name) {
   if (layer >= 0 && layer < 32) layers_[static_cast<size_t>(layer)] = std::move(name);
+}
+
+// The behaviour types on a template's root, through the templates it copies.
+static bool RootTypes(Content& c, std::string_view name, std::vector<std::string>& types, int depth) {
+  const Content::Doc* d = depth < 16 ? c.Template(name, nullptr) : nullptr;
+  if (!d || !d->json.is_object()) return false;
+  if (auto comps = d->json.find("components"); comps != d->json.end() && comps->is_array())
+    for (auto& comp : *comps)
+      if (comp.is_object() && comp.contains("type") && comp["type"].is_string())
+        types.push_back(comp["type"].get<std::string>());
+  if (auto t = d->json.find("template"); t != d->json.end() && t->is_string())
+    return RootTypes(c, t->get<std::string>(), types, depth + 1);
+  return true;
+}
+
+std::unique_ptr<Content::Doc> Content::SceneFromMap(const std::string& name, const std::string& file,
+                                                    const json& map, std::string* error) {
+  MapDoc doc;
+  doc.name = name;
+  doc.file = file;
+  std::vector<std::string> errors;
+  MapReaderHooks hooks;
+  hooks.templateRoot = [this](std::string_view t, std::vector<std::string>& types) {
+    return RootTypes(*this, t, types, 0);
+  };
+  ReadTiledMap(map, doc, hooks, errors);
+  if (errors.empty() && mapRules_) mapRules_(doc, errors);
+  if (errors.empty() && doc.properties.contains("frame")) {
+    const json& f = doc.properties["frame"];
+    std::string why;
+    const Doc* frame = f.is_string() ? Get(scenes_, f.get<std::string>(), "scene", &why) : nullptr;
+    if (!frame || !frame->json.is_object() || !frame->json.contains("objects") ||
+        !frame->json["objects"].is_array())
+      errors.push_back(file + ": map property 'frame' must name a scene" +
+                       (why.empty() ? "" : " (" + why + ")"));
+    else
+      for (auto& o : frame->json["objects"]) doc.scene["objects"].push_back(o);
+  }
+  if (!errors.empty()) {
+    if (error) {
+      *error = errors.front();
+      for (size_t i = 1; i < errors.size(); ++i) *error += "\n" + errors[i];
+    }
+    return nullptr;
+  }
+  return std::make_unique<Doc>(Doc{file, std::move(doc.scene)});
 }
 
 void Content::AddTemplate(std::string name, json j) {

@@ -12,11 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/tiled_map.h"
+
 namespace bv {
 
 class Content {
  public:
-  // Reads <dir>/project.json and indexes <dir>/scenes/*.json and <dir>/templates/**/*.json.
+  // Reads <dir>/project.json and indexes <dir>/scenes/*.json, <dir>/maps/*.tmj (scenes read from
+  // maps of the level editor, see tiled_map.h) and <dir>/templates/**/*.json.
   // A missing dir gives an empty content (tests add theirs in memory).
   explicit Content(std::filesystem::path dir);
 
@@ -48,6 +51,13 @@ class Content {
   // In-memory content (tests and tools).
   void AddTemplate(std::string name, nlohmann::json j);
   void AddScene(std::string name, nlohmann::json j, bool inBuild = true);
+  void DropFromBuild(std::string_view name) { std::erase(build_, name); }
+
+  // The game's checks over every map read from then on (installed by the game at start).
+  void SetMapRules(MapRules rules) { mapRules_ = std::move(rules); }
+  // A map's text as a scene with its frame; null with the reasons in *error.
+  std::unique_ptr<Doc> SceneFromMap(const std::string& name, const std::string& file,
+                                    const nlohmann::json& map, std::string* error);
 
   // Errors met while reading project.json.
   const std::vector<std::string>& errors() const { return errors_; }
@@ -66,6 +76,7 @@ class Content {
   std::array<std::string, 32> layers_;
   std::array<uint32_t, 32> matrix_;
   std::vector<std::string> errors_;
+  MapRules mapRules_;
 };
 
 }  // namespace bv
