@@ -4,6 +4,7 @@
 // the level for all players once a room is joined.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/net/net_behaviour.h"
@@ -32,6 +33,11 @@ class LobbyController : public NetBehaviour {
   Ref<GameObject> gamecontrolpanel;
   Ref<Animator> anmt;
   float rowSpacing = 8;  // canvas units between room-list rows
+  // Our own lines beside the status texts: the connection as a player reads it, and why the last
+  // create or join failed; a reconnect control shown while not connected.
+  Ref<Text> connectionText;
+  Ref<Text> noticeText;
+  Ref<GameObject> reconnectButton;
 
   static void Describe(Fields<LobbyController>& f);
 
@@ -45,6 +51,10 @@ class LobbyController : public NetBehaviour {
   void selesaiTulis();
   void CreateGameRoom();
   void CreateOffline();
+  void QuickMatch();
+  void Reconnect();
+  // A room-list row was pressed.
+  void JoinListedRoom(const std::string& room);
   void apasih();
   void RefreshOnlineCount();
 
@@ -58,6 +68,7 @@ class LobbyController : public NetBehaviour {
   void OnCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
   void OnJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
   void OnCreatedRoom() override {}
+  void OnLeftRoom() override;
   void OnDisconnected(DisconnectCause cause) override;
   void OnConnectionFailed(DisconnectCause cause) override;
   void OnLobbyStatisticsUpdate() override { RefreshOnlineCount(); }
@@ -66,7 +77,15 @@ class LobbyController : public NetBehaviour {
  private:
   void RebuildRoomList();
   void ClearRoomList();
+  void ShowConnectionLine();
+  void Asked(std::string room, bool creating);
+  void Failed(net::ErrorCode code);
   std::string PlayerNameText() const;
+
+  std::string listShown_;  // the room list the rows show, as text
+  std::string asked_;      // the room last asked for
+  bool creating_ = false, quick_ = false;
+  std::set<std::string> quickTried_;
 };
 
 // One row of the room list; joins its room when pressed.

@@ -13,7 +13,7 @@ struct QuickStartOptions {
   std::string level;
   std::string room;
   std::string nick;    // empty: the stored "playerName", else "Player"
-  std::string server;  // empty: the built-in default
+  std::string server;  // empty: the stored choice, else the built-in default
   bool offline = false;
 };
 

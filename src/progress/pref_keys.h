@@ -6,5 +6,7 @@ namespace bv {
 inline constexpr const char* kPrefPlayerName = "playerName";  // the nick name
 inline constexpr const char* kPrefLevel = "stickman";         // the level chosen on the level select
 inline constexpr const char* kPrefVolume = "volume";          // master volume, 0 to 1
+inline constexpr const char* kPrefServer = "server";          // the room server chosen, "" for this machine's
+inline constexpr const char* kPrefServers = "servers";        // servers the lobby lists, one per line
 
 }  // namespace bv

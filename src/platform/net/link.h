@@ -80,6 +80,8 @@ class Link {
   void Flush();
 
   int socket() const;
+  // ENet's smoothed round trip of the connection in milliseconds (0 when not up).
+  uint32_t roundTripMs() const;
   LinkTraffic traffic() const;
   void ResetTraffic();
 
