@@ -107,13 +107,13 @@ int main(int argc, char** argv) {
   bv::server::InstallEmbeddedServer(engine);
   bv::SetTextRasterizer(engine, bv::CreateSdlText());
   if (!quick.server.empty()) {
-    if (std::string bad = bv::lobby::CheckServerAddress(quick.server); !bad.empty()) {
+    if (std::string bad = bv::lobby::UseServerFlag(engine, quick.server); !bad.empty()) {
       std::fprintf(stderr, "brawlvane: --server: %s\n", bad.c_str());
       return 1;
     }
-    bv::lobby::RememberServer(engine.prefs(), quick.server);
+  } else {
+    bv::lobby::ApplyChosenServer(engine);
   }
-  bv::lobby::ApplyChosenServer(engine);
 
   if (duel && !quick.level.empty()) {
     std::fprintf(stderr, "brawlvane: --duel and --level exclude each other\n");

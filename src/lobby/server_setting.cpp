@@ -92,6 +92,13 @@ void ApplyChosenServer(Engine& engine) {
   net.settings().server = chosen;
 }
 
+std::string UseServerFlag(Engine& engine, const std::string& address) {
+  if (std::string bad = CheckServerAddress(address); !bad.empty()) return bad;
+  RememberServer(engine.prefs(), address);
+  ApplyChosenServer(engine);
+  return "";
+}
+
 bool SwitchServer(Engine& engine, const std::string& address) {
   if (address.empty()) {
     engine.prefs().SetString(kPrefServer, "");

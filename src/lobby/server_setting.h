@@ -28,6 +28,8 @@ std::string ChosenServer(const Prefs& prefs);
 
 // The chosen server becomes the client's, unless the client is already connected or connecting.
 void ApplyChosenServer(Engine& engine);
+// The --server flag of any start: checked, remembered and made the client's. "" or what is wrong.
+std::string UseServerFlag(Engine& engine, const std::string& address);
 // Chooses a server ("" for this machine's) and moves the client over to it now.
 bool SwitchServer(Engine& engine, const std::string& address);
 

@@ -76,6 +76,9 @@ struct NetSettings {
   double rejoinSeconds = 30;
 };
 
+// Seconds before retry number `attempt` (1, 2, ...): 1, 2, 4 ... up to maxSeconds.
+double ReconnectDelay(int attempt, double maxSeconds);
+
 struct RoomOptions {
   int maxPlayers = 0;  // 0: the server's largest room
 };
@@ -129,6 +132,9 @@ class NetworkClient : public EngineSystem, public ViewHost {
   bool everConnected() const { return everWelcomed_; }
   // The room the client goes back into on reconnecting (empty when none).
   const std::string& rejoinRoom() const { return rejoin_.room; }
+  // The link goes as a lost network takes it: no goodbye, then what follows a lost connection.
+  // For tests and tools.
+  void SimulateLinkLoss();
   // The link's smoothed round trip in milliseconds (0 when not connected).
   uint32_t roundTripMs() const;
   ClientState state() const { return state_; }

@@ -7,13 +7,24 @@
 
 namespace bv {
 
+double ReconnectDelay(int attempt, double maxSeconds) {
+  return std::min(maxSeconds, std::ldexp(1.0, std::clamp(attempt, 1, 30) - 1));
+}
+
+void NetworkClient::SimulateLinkLoss() {
+  if (!link_.open() || !linkUp_) return;
+  link_.Abandon();
+  lastDisconnectData_ = 0;
+  OnLinkDown();
+}
+
 void NetworkClient::ScheduleReconnect(DisconnectCause cause) {
   // A player's own goodbye, or a server that will never take this build, is not retried.
   if (!settings_.reconnect || gameVersion_.empty() || offline_ ||
       cause == DisconnectCause::DisconnectByClient || cause == DisconnectCause::VersionMismatch)
     return;
   ++attempt_;
-  double wait = std::min(settings_.reconnectMaxSeconds, std::ldexp(1.0, std::min(attempt_ - 1, 16)));
+  double wait = ReconnectDelay(attempt_, settings_.reconnectMaxSeconds);
   retrying_ = true;
   retryAt_ = engine_.time().unscaledTime + wait;
   engine_.log().Write(LogLevel::Info, "network: trying " + address_ + " again in " +
