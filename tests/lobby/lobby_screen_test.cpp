@@ -4,6 +4,8 @@
 #include "lobby/lobby_rules.h"
 #include "lobby_net_fixture.h"
 #include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/render/screen.h"
 #include "progress/game_control.h"
 
 namespace bv::test {
@@ -207,6 +209,36 @@ TEST_F(LobbyNetTest, ServerFullPanelOpensAndCloses) {
   EXPECT_TRUE(c.Find("Canvas/ServerFull")->activeSelf());
   c.At<Button>("Canvas/ServerFull/Close")->Press();
   EXPECT_FALSE(c.Find("Canvas/ServerFull")->activeSelf());
+}
+
+}  // namespace
+}  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST(LobbyStart, StoredVolumeHoldsFromTheFirstScreenAndFullScreenStaysAsSet) {
+  auto dir = FreshTempDir("lobby-start");
+  EngineConfig cfg;
+  cfg.contentDir = BV_CONTENT_DIR;
+  cfg.dataDir = dir;
+  cfg.echoLog = false;
+  {
+    Engine first(cfg);
+    first.prefs().SetFloat("volume", 0.3f);
+    first.prefs().Save();
+  }
+  Engine engine(cfg);
+  EngineScope scope(engine);
+  InstallGame(engine);
+  EXPECT_FLOAT_EQ(AudioOf(engine).listenerVolume(), 0.3f);  // before any level's menu
+  Screen::SetFullScreen(true);
+  ASSERT_TRUE(engine.Instantiate("GameControl"));
+  ASSERT_TRUE(engine.LoadSceneNow("Home1"));
+  engine.Frame(1.0f / 60);
+  EXPECT_TRUE(Screen::fullScreen());
+  EXPECT_TRUE(Screen::systemBarsShown());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
