@@ -285,13 +285,13 @@ struct Stats {
 // ---- a server list asking a server it has not joined (allowed before hello) ----
 struct Probe {
   std::string gameVersion;
-  MSGPACK_DEFINE_ARRAY(gameVersion);
+  BV_WIRE_FIELDS(gameVersion);
 };
 struct ProbeReply {
   int32_t playersOnline = 0;  // of the probe's game version
   int32_t rooms = 0;
   int32_t maxUsers = 0;
-  MSGPACK_DEFINE_ARRAY(playersOnline, rooms, maxUsers);
+  BV_WIRE_FIELDS(playersOnline, rooms, maxUsers);
 };
 
 // The table of message kinds: a kind on the wire is the index of its type here. Append only.
