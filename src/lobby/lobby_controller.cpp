@@ -221,6 +221,11 @@ void LobbyController::Update() {
       if (lobby::RoomListKey(rooms) != listShown_) RebuildRoomList();
     }
   } else {
+    // Rows of a lost server's rooms are no longer true.
+    if (!listShown_.empty()) {
+      currentRoomListCount = 0;
+      ClearRoomList();
+    }
     if (feedbackText) {
       if (n.connectionState() == ConnectionState::Connecting)
         feedbackText->text = lobby::ConnectingText(n.serverAddress());

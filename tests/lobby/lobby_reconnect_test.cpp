@@ -67,6 +67,13 @@ TEST_F(LobbyNetTest, ServerRestartBringsPlayersBackToAWorkingLobby) {
       ASSERT_TRUE(RunUntil([&] { return InMatch(a, 2) && InMatch(b, 2); }));
     }
 
+    if (!inMatch) {
+      Client& host = AddClient("Hal");
+      ASSERT_TRUE(RunUntil([&] { return InLobby(host); }));
+      Call(host, "CreateGameRoom");
+      ASSERT_TRUE(RunUntil([&] { return a.Rows().size() == 1; }));
+      host.net().settings().rejoinSeconds = 0;  // stays out of the room the others make later
+    }
     StopServer();
     // Nobody answers: both keep trying, waiting longer each time, and say so.
     ASSERT_TRUE(
@@ -83,6 +90,8 @@ TEST_F(LobbyNetTest, ServerRestartBringsPlayersBackToAWorkingLobby) {
         3000))
         << ConnectionLine(a);
     EXPECT_TRUE(a.Find("Canvas/Reconnect")->activeSelf());
+    EXPECT_EQ(a.At<Text>("Canvas/Online/Count")->text, "0");  // nothing left over from the lost server
+    EXPECT_TRUE(a.Rows().empty());
     EXPECT_TRUE(a.engine->log().Contains("trying " + a.net().serverAddress() + " again in 4 s (attempt 3)"));
 
     StartServerAgain(port);
@@ -105,7 +114,7 @@ TEST_F(LobbyNetTest, ServerRestartBringsPlayersBackToAWorkingLobby) {
     ASSERT_TRUE(RunUntil([&] { return InLobby(a) && InLobby(b); }));
     EXPECT_EQ(ConnectionLine(a).rfind("Connected to " + server_->address(), 0), 0u) << ConnectionLine(a);
     EXPECT_FALSE(a.Find("Canvas/Reconnect")->activeSelf());
-    ASSERT_TRUE(RunUntil([&] { return a.net().playersOnline() == 2; }));
+    ASSERT_TRUE(RunUntil([&] { return a.net().playersOnline() == (inMatch ? 2 : 3); }));
 
     // And they meet again through the room list.
     Call(a, "CreateGameRoom");

@@ -147,6 +147,9 @@ void NetworkClient::OnLinkDown() {
   ClearRoom(true);
   inLobby_ = false;
   rejoining_ = false;
+  // What the lost server said about its lobby is no longer true.
+  roomList_.clear();
+  playersOnline_ = roomCount_ = 0;
   state_ = ClientState::Disconnected;
   ScheduleReconnect(cause);
   if (cause != DisconnectCause::DisconnectByClient) {
