@@ -13,6 +13,7 @@
 #include "platform/services/services.h"
 #include "platform/ui/presentation.h"
 #include "player/register.h"
+#include "progress/pref_keys.h"
 #include "progress/register.h"
 #include "sequence/register.h"
 
@@ -35,6 +36,11 @@ void InstallGame(Engine& engine) {
   RegisterAudio(engine);
   RegisterPlayer(engine);
   RegisterSequence(engine);
+  // The player's volume holds from the first screen on, not only once a level's menu starts.
+  if (engine.prefs().HasKey(kPrefVolume)) {
+    float v = engine.prefs().GetFloat(kPrefVolume, 1);
+    AudioOf(engine).SetListenerVolume(v >= 0 && v <= 1 ? v : 1);
+  }
 }
 
 }  // namespace bv

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "game_registry.h"
+#include "lobby/server_setting.h"
 #include "match/quick_start.h"
 #include "platform/core/engine.h"
 #include "platform/headless/runner.h"
@@ -86,7 +87,9 @@ int main(int argc, char** argv) {
   app.add_option("--level", quick.level, "Join a match in this level at once (needs --room)");
   app.add_option("--room", quick.room, "The room --level joins or creates");
   app.add_option("--name", quick.nick, "Player name for --level (default: the stored one)");
-  app.add_option("--server", quick.server, "Room server HOST:PORT for --level (default: the built-in one)");
+  app.add_option("--server", quick.server,
+                 "Room server HOST:PORT for the whole game, kept for later starts (default: the stored "
+                 "one, else this machine's)");
   app.add_flag("--offline", quick.offline, "Play --level offline");
   app.add_option("--bots", quick.bots, "Offline: fill the arena with 0 to 4 bots");
   app.add_option("--bot-level", quick.botLevel, "How well the bots play: easy, normal or hard");
@@ -105,6 +108,14 @@ int main(int argc, char** argv) {
   bv::InstallGame(engine);
   bv::server::InstallEmbeddedServer(engine);
   bv::SetTextRasterizer(engine, bv::CreateSdlText());
+  if (!quick.server.empty()) {
+    if (std::string bad = bv::lobby::UseServerFlag(engine, quick.server); !bad.empty()) {
+      std::fprintf(stderr, "brawlvane: --server: %s\n", bad.c_str());
+      return 1;
+    }
+  } else {
+    bv::lobby::ApplyChosenServer(engine);
+  }
 
   if (duel && !quick.level.empty()) {
     std::fprintf(stderr, "brawlvane: --duel and --level exclude each other\n");

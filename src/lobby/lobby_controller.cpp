@@ -5,6 +5,7 @@
 #include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
 #include "lobby/online_page.h"
+#include "lobby/server_setting.h"
 #include "platform/anim/animator.h"
 #include "platform/core/dump.h"
 #include "platform/render/screen.h"
@@ -28,6 +29,11 @@ void LobbyController::Describe(Fields<LobbyController>& f) {
       .Field("rowSpacing", &LobbyController::rowSpacing)
       .Field("offlineBotsLabel", &LobbyController::offlineBotsLabel)
       .Method("CycleOfflineBots", &LobbyController::CycleOfflineBots)
+      .Field("connectionText", &LobbyController::connectionText)
+      .Field("noticeText", &LobbyController::noticeText)
+      .Field("reconnectButton", &LobbyController::reconnectButton)
+      .Method("QuickMatch", &LobbyController::QuickMatch)
+      .Method("Reconnect", &LobbyController::Reconnect)
       .Method("SetPlayerName", &LobbyController::SetPlayerName)
       .Method("UpdatePlayerName", &LobbyController::UpdatePlayerName)
       .Method("selesaiTulis", &LobbyController::selesaiTulis)
@@ -43,9 +49,13 @@ void LobbyController::Awake() {
   NetworkClient& n = net();
   lobby::ApplyClientSettings(n);
   currentRoomListCount = 0;
-  Screen::SetFullScreen(false);
+  // The phone's status bar shows; a desktop window keeps the full-screen mode its player chose.
+  Screen::ShowSystemBars(true);
+  lobby::ApplyChosenServer(engine());
   // Only a client that never tried connects; one that is connected or was disconnected stays so.
   if (n.state() == ClientState::PeerCreated) lobby::Connect(engine());
+  // Back from a match: the room list comes only to clients in the lobby.
+  if (n.connected() && !n.offlineMode() && !n.inRoom() && !n.insideLobby()) n.JoinLobby();
 
   std::string name = engine().prefs().GetString(kPrefPlayerName);
   if (InputField* field = playerNameInputField.get()) {
@@ -115,10 +125,61 @@ void LobbyController::CreateGameRoom() {
     StartRoutine("bikin");
     return;
   }
-  lobby::EnterLevelRoom(n, LevelBrapa, roomNameInputField ? roomNameInputField->text() : std::string());
+  std::string typed = roomNameInputField ? roomNameInputField->text() : std::string();
+  quick_ = false;
+  Asked(lobby::RoomNameFor(LevelBrapa, typed), !typed.empty());
+  lobby::EnterLevelRoom(n, LevelBrapa, typed);
 }
 
 void LobbyController::CreateOffline() { lobby::PlayOffline(net(), LevelBrapa); }
+
+void LobbyController::QuickMatch() {
+  NetworkClient& n = net();
+  if (!n.connected() || n.offlineMode() || n.inRoom()) {
+    if (noticeText) noticeText->text = "Quick match needs a connection to a server.";
+    return;
+  }
+  if (!quick_) quickTried_.clear();
+  quick_ = true;
+  lobby::QuickMatchChoice choice = lobby::ChooseQuickMatch(n.roomList(), LevelBrapa, quickTried_);
+  Asked(choice.room, choice.create);
+  engine().log().Write(
+      LogLevel::Info,
+      "lobby: quick match " + std::string(choice.create ? "opens" : "joins") + " room '" + choice.room + "'");
+  if (choice.create)
+    n.JoinOrCreateRoom(choice.room, RoomOptions{.maxPlayers = lobby::kMaxPlayers});
+  else
+    n.JoinRoom(choice.room);
+}
+
+void LobbyController::Reconnect() {
+  NetworkClient& n = net();
+  if (n.reconnecting())
+    n.ReconnectNow();
+  else if (n.connectionState() == ConnectionState::Disconnected && !n.offlineMode())
+    lobby::Connect(engine());
+}
+
+void LobbyController::JoinListedRoom(const std::string& room) {
+  quick_ = false;
+  Asked(room, false);
+}
+
+void LobbyController::Asked(std::string room, bool creating) {
+  asked_ = std::move(room);
+  creating_ = creating;
+  if (noticeText) noticeText->text.clear();
+}
+
+void LobbyController::Failed(net::ErrorCode code) {
+  if (quick_) {
+    // The list was older than the room: try the next fullest, a few times.
+    quickTried_.insert(asked_);
+    if (quickTried_.size() < 4 && code != net::ErrorCode::TooManyRooms) return QuickMatch();
+    quick_ = false;
+  }
+  if (noticeText) noticeText->text = lobby::RoomFailureText(creating_, asked_, code);
+}
 
 void LobbyController::apasih() { StartRoutine("GetData"); }
 
@@ -136,12 +197,14 @@ Routine LobbyController::bunyikan() {
 Routine LobbyController::GetData() { co_await GetOnlinePage(*this); }
 
 void LobbyController::ClearRoomList() {
+  listShown_.clear();
   if (!RoomListHolder) return;
   for (Transform* row : RoomListHolder->children()) engine().Destroy(&row->gameObject());
 }
 
 void LobbyController::RebuildRoomList() {
   ClearRoomList();
+  listShown_ = lobby::RoomListKey(net().roomList());
   if (!RoomListHolder) return;
   float y = 0;
   for (const RoomInfo& room : net().roomList()) {
@@ -155,6 +218,7 @@ void LobbyController::RebuildRoomList() {
     if (t.childCount() > 0 && t.GetChild(0)->childCount() > 0)
       if (Text* count = t.GetChild(0)->GetChild(0)->gameObject().GetComponent<Text>())
         count->text = lobby::PlayerCountText(room.playerCount, room.maxPlayers);
+    if (Transform* full = t.Find("Full")) full->gameObject().SetActive(!lobby::RoomHasSpace(room));
     if (RectTransform* rt = row->GetComponent<RectTransform>()) {
       rt->anchoredPosition.y = -y;
       y += rt->sizeDelta.y + rowSpacing;
@@ -174,8 +238,16 @@ void LobbyController::Update() {
       currentRoomListCount = static_cast<int>(rooms.size());
       if (feedbackText) feedbackText->text.clear();
       RebuildRoomList();
+    } else {
+      // Counts change while the number of rooms stays: the rows follow them too.
+      if (lobby::RoomListKey(rooms) != listShown_) RebuildRoomList();
     }
   } else {
+    // Rows of a lost server's rooms are no longer true.
+    if (!listShown_.empty()) {
+      currentRoomListCount = 0;
+      ClearRoomList();
+    }
     if (feedbackText) {
       if (n.connectionState() == ConnectionState::Connecting)
         feedbackText->text = lobby::ConnectingText(n.serverAddress());
@@ -185,6 +257,25 @@ void LobbyController::Update() {
     }
   }
   RefreshOnlineCount();
+  ShowConnectionLine();
+}
+
+void LobbyController::ShowConnectionLine() {
+  NetworkClient& n = net();
+  bool down = n.connectionState() == ConnectionState::Disconnected && !n.offlineMode();
+  if (reconnectButton) reconnectButton->SetActive(down);
+  if (!connectionText) return;
+  lobby::ConnectionView v;
+  v.server = n.serverAddress().empty() ? n.settings().server : n.serverAddress();
+  v.offline = n.offlineMode();
+  v.connected = n.connected();
+  v.connecting = n.connectionState() == ConnectionState::Connecting;
+  v.reconnecting = n.reconnecting();
+  v.everConnected = n.everConnected();
+  v.attempt = n.reconnectAttempt();
+  v.secondsUntilRetry = n.secondsUntilReconnect();
+  v.roundTripMs = n.roundTripMs();
+  connectionText->text = lobby::ConnectionLine(v);
 }
 
 void LobbyController::RefreshOnlineCount() {
@@ -212,14 +303,22 @@ void LobbyController::OnJoinedRoom() {
   StartRoutine("bunyikan");
 }
 
-void LobbyController::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
+void LobbyController::OnCreateRoomFailed(net::ErrorCode code, const std::string& message) {
   engine().log().Write(LogLevel::Info, "lobby: creating the room failed (" + message +
                                            "); it may exist already, try another name");
+  Failed(code);
 }
 
-void LobbyController::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
+void LobbyController::OnJoinRoomFailed(net::ErrorCode code, const std::string& message) {
   engine().log().Write(LogLevel::Info, "lobby: joining the room failed (" + message +
                                            "); it may not exist, or be full or closed");
+  Failed(code);
+}
+
+void LobbyController::OnLeftRoom() {
+  // The room was left before its level loaded (a level missing from this build): back to the list.
+  NetworkClient& n = net();
+  if (n.connected() && !n.offlineMode() && !n.insideLobby()) n.JoinLobby();
 }
 
 void LobbyController::OnDisconnected(DisconnectCause cause) {
@@ -241,6 +340,7 @@ void LobbyController::Dump(DumpWriter& out) const {
       .Set("countPlayersOnline", countPlayersOnline)
       .Set("bConnectFailed", bConnectFailed)
       .Set("state", std::string(n.stateName()))
+      .Set("notice", noticeText ? noticeText->text : std::string())
       .Set("room", n.currentRoom() ? n.currentRoom()->name : std::string());
 }
 
@@ -250,6 +350,9 @@ void RoomToJoinController::Describe(Fields<RoomToJoinController>& f) {
   f.Field("roomName", &RoomToJoinController::roomName).Method("JoinRoom", &RoomToJoinController::JoinRoom);
 }
 
-void RoomToJoinController::JoinRoom() { NetworkClient::Of(engine()).JoinRoom(roomName); }
+void RoomToJoinController::JoinRoom() {
+  if (LobbyController* lobby = engine().FindObjectOfType<LobbyController>()) lobby->JoinListedRoom(roomName);
+  NetworkClient::Of(engine()).JoinRoom(roomName);
+}
 
 }  // namespace bv

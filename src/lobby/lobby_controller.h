@@ -4,6 +4,7 @@
 // the level for all players once a room is joined.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/net/net_behaviour.h"
@@ -33,6 +34,11 @@ class LobbyController : public NetBehaviour {
   Ref<Text> offlineBotsLabel;  // "Bots: N" on the button that sets how many bots offline play has
   Ref<Animator> anmt;
   float rowSpacing = 8;  // canvas units between room-list rows
+  // Our own lines beside the status texts: the connection as a player reads it, and why the last
+  // create or join failed; a reconnect control shown while not connected.
+  Ref<Text> connectionText;
+  Ref<Text> noticeText;
+  Ref<GameObject> reconnectButton;
 
   static void Describe(Fields<LobbyController>& f);
 
@@ -48,6 +54,10 @@ class LobbyController : public NetBehaviour {
   void CreateOffline();
   // One more bot for offline play, 0 after the most (stored).
   void CycleOfflineBots();
+  void QuickMatch();
+  void Reconnect();
+  // A room-list row was pressed.
+  void JoinListedRoom(const std::string& room);
   void apasih();
   void RefreshOnlineCount();
 
@@ -61,6 +71,7 @@ class LobbyController : public NetBehaviour {
   void OnCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
   void OnJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
   void OnCreatedRoom() override {}
+  void OnLeftRoom() override;
   void OnDisconnected(DisconnectCause cause) override;
   void OnConnectionFailed(DisconnectCause cause) override;
   void OnLobbyStatisticsUpdate() override { RefreshOnlineCount(); }
@@ -70,7 +81,15 @@ class LobbyController : public NetBehaviour {
   void ShowOfflineBots();
   void RebuildRoomList();
   void ClearRoomList();
+  void ShowConnectionLine();
+  void Asked(std::string room, bool creating);
+  void Failed(net::ErrorCode code);
   std::string PlayerNameText() const;
+
+  std::string listShown_;  // the room list the rows show, as text
+  std::string asked_;      // the room last asked for
+  bool creating_ = false, quick_ = false;
+  std::set<std::string> quickTried_;
 };
 
 // One row of the room list; joins its room when pressed.

@@ -20,6 +20,7 @@ void ApplyClientSettings(NetworkClient& net) {
   net.SetSendRate(kSendRate);
   net.SetSerializationRate(kStreamSendRate);
   net.SetAutomaticallySyncScene(true);
+  net.settings().reconnect = true;
 }
 
 bool Connect(Engine& engine) {

@@ -17,7 +17,8 @@ std::string ApplicationVersion(Engine& engine);
 // For tools and tests that play another build.
 void SetApplicationVersion(Engine& engine, std::string version);
 
-// Send rate 120, stream rate 60, automatic scene synchronisation on.
+// Send rate 120, stream rate 60, automatic scene synchronisation on, and reconnecting after a
+// lost connection.
 void ApplyClientSettings(NetworkClient& net);
 // Connects with the application's version as the game version; false when already connecting.
 bool Connect(Engine& engine);

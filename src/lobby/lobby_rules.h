@@ -3,8 +3,12 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/net/client.h"
 
 namespace bv::lobby {
 
@@ -41,6 +45,37 @@ inline constexpr const char* kConnectFailedText =
 std::string StatusText(std::string_view detailedState);
 bool StatusShowsEntry(std::string_view statusText);
 bool StatusShowsRetry(std::string_view statusText);
+
+// ---- beside the texts above: what a player would otherwise be left guessing ----
+
+// Whether a listed room belongs to a level: the level's own room or "<level> <name>".
+bool RoomOfLevel(std::string_view room, std::string_view level);
+bool RoomHasSpace(const RoomInfo& room);
+// What a room list shows (names, counts, open), as one text to compare with what the rows show.
+std::string RoomListKey(const std::vector<RoomInfo>& rooms);
+
+// Quick match: the fullest open room of the level with space (not yet tried), else a new room: the
+// level's own name when it is free, else "<level> 2", "<level> 3", ...
+struct QuickMatchChoice {
+  std::string room;
+  bool create = false;
+};
+QuickMatchChoice ChooseQuickMatch(const std::vector<RoomInfo>& rooms, std::string_view level,
+                                  const std::set<std::string>& tried);
+
+// The line shown when creating or joining a room failed.
+std::string RoomFailureText(bool creating, std::string_view room, net::ErrorCode code);
+
+// The connection line under the room list.
+struct ConnectionView {
+  std::string server;
+  bool connected = false, connecting = false, reconnecting = false, everConnected = false, offline = false;
+  int attempt = 0;
+  double secondsUntilRetry = 0;
+  uint32_t roundTripMs = 0;
+  int playersOnline = 0;
+};
+std::string ConnectionLine(const ConnectionView& v);
 
 // The typed line of the chat-like entry, shown in lower case (ASCII letters).
 std::string LowerCase(std::string_view text);

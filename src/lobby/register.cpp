@@ -3,6 +3,7 @@
 #include "lobby/connection_status.h"
 #include "lobby/level_notice.h"
 #include "lobby/lobby_controller.h"
+#include "lobby/server_list.h"
 #include "platform/core/engine.h"
 
 namespace bv {
@@ -15,6 +16,8 @@ void RegisterLobby(Engine& engine) {
   r.Register<RoomToJoinController>();
   r.Register<ShowStatus>();
   r.Register<GameConnect>();
+  r.Register<ServerList>();
+  r.Register<ServerRowController>();
 }
 
 }  // namespace bv

@@ -3,6 +3,7 @@
 #include "audio/audio_manager.h"
 #include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
+#include "lobby/server_setting.h"
 #include "match/bot_squad.h"
 #include "platform/net/link.h"
 #include "platform/net/protocol.h"
@@ -51,7 +52,10 @@ void QuickStart::Start() {
     n.SetOfflineMode(true);  // reports OnConnectedToMaster next frame
     return;
   }
-  n.settings().server = options.server;
+  if (!options.server.empty())
+    n.settings().server = options.server;
+  else
+    lobby::ApplyChosenServer(engine());
   if (!lobby::Connect(engine())) OnConnectedToMaster();
 }
 

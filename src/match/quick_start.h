@@ -13,7 +13,7 @@ struct QuickStartOptions {
   std::string level;
   std::string room;
   std::string nick;    // empty: the stored "playerName", else "Player"
-  std::string server;  // empty: the built-in default
+  std::string server;  // empty: the stored choice, else the built-in default
   bool offline = false;
   int bots = -1;                    // offline only: 0..4 bots; -1 the stored setting
   std::string botLevel = "normal";  // "easy", "normal" or "hard"

@@ -122,6 +122,7 @@ class RoomServer {
   void OnJoinLobby(Session& s, net::JoinLobby& m);
   void OnSetNick(Session& s, net::SetNick& m);
   void OnStatsRequest(Session& s, net::StatsRequest& m);
+  void OnProbe(Session& s, net::Probe& m);
   void PushLobby();
   void SendLobbyState(Session& s);
   int UsersOf(const std::string& version) const;

@@ -167,6 +167,16 @@ void RoomServer::OnSetNick(Session& s, net::SetNick& m) {
 
 void RoomServer::OnStatsRequest(Session& s, net::StatsRequest&) { Send(s, stats()); }
 
+// A server list's question: how busy this server is for its game version. Answered, then goodbye.
+void RoomServer::OnProbe(Session& s, net::Probe& m) {
+  int32_t rooms = 0;
+  for (auto& [key, r] : rooms_) rooms += key.first == m.gameVersion;
+  Send(s, net::ProbeReply{UsersOf(m.gameVersion), rooms, config_.maxUsers});
+  if (s.welcomed) return;
+  FlushSession(s);
+  if (s.peer) enet_peer_disconnect_later(s.peer, 0);
+}
+
 // ---- lobby ----
 
 int RoomServer::UsersOf(const std::string& version) const {

@@ -48,6 +48,7 @@ struct RoomServer::Receivers {
                On<net::Stream, &RoomServer::OnStream>("stream", kRoom, net::kStreamChannel),
                On<net::SetScene, &RoomServer::OnSetScene>("scene", kRoom),
                On<net::StatsRequest, &RoomServer::OnStatsRequest>("stats", kAnywhere),
+               On<net::Probe, &RoomServer::OnProbe>("probe", kAnywhere),
            })
         t[kind] = entry;
       return t;
@@ -96,7 +97,8 @@ std::string RoomServer::Check(const Session& s, const net::Message& m, uint8_t c
 }
 
 void RoomServer::Handle(Session& s, net::Message& m) {
-  if (!s.welcomed && !std::holds_alternative<net::Hello>(m)) return Drop(s, "message before hello");
+  if (!s.welcomed && !std::holds_alternative<net::Hello>(m) && !std::holds_alternative<net::Probe>(m))
+    return Drop(s, "message before hello");
   const Receivers::Entry& e = Receivers::Table()[m.index()];
   if (!e.run) return Drop(s, "server message kind sent by a client");
   if (e.needsRoom && !s.room) return log_->debug("session {}: {} outside a room ignored", s.id, e.what);

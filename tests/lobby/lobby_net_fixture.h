@@ -75,6 +75,13 @@ class LobbyNetTest : public ::testing::Test {
     ASSERT_TRUE(server_) << err;
     ASSERT_TRUE(web_.Start("127.0.0.1", 0, &err)) << err;
   }
+  // The server goes away (its players hear it at once) and comes back on the same port, empty.
+  void StopServer() { server_.reset(); }
+  void StartServerAgain(uint16_t port) {
+    std::string err;
+    server_ = LoopbackServer::Start({}, &err, port);
+    ASSERT_TRUE(server_) << err;
+  }
 
   // A client with its own data folder; nothing listens at the default address, so a client with
   // no server stays unconnected instead of starting one inside itself.
@@ -99,6 +106,7 @@ class LobbyNetTest : public ::testing::Test {
     s.web.host = "http://127.0.0.1:" + std::to_string(web_.port() ? web_.port() : 9) + "/";
     Services::Of(e).SetSettings(s);
     if (!name.empty()) e.prefs().SetString("playerName", name);
+    if (beforeLobby) beforeLobby(e);
     if (!level.empty()) e.prefs().SetString("stickman", level);
     EXPECT_TRUE(e.Instantiate("GameControl"));
     EXPECT_TRUE(e.LoadSceneNow("Home1"));
@@ -113,6 +121,8 @@ class LobbyNetTest : public ::testing::Test {
   void Frames(int n) { pump_.Rounds(n); }
   static bool InLobby(const Client& c) { return c.net().state() == ClientState::JoinedLobby; }
 
+  // Runs on each new client's engine before its lobby loads.
+  std::function<void(Engine&)> beforeLobby;
   std::filesystem::path root_;
   std::unique_ptr<LoopbackServer> server_;
   server::WebCounter web_;

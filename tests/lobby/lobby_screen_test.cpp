@@ -1,8 +1,11 @@
+#include "../support/raw_peer.h"
 #include "frontend/animate_controller.h"
 #include "lobby/connection_status.h"
 #include "lobby/lobby_rules.h"
 #include "lobby_net_fixture.h"
 #include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/render/screen.h"
 #include "progress/game_control.h"
 
 namespace bv::test {
@@ -74,7 +77,7 @@ TEST_F(LobbyNetTest, StoredLevelPicksTheRoomAndTheLabel) {
   }
 }
 
-TEST_F(LobbyNetTest, TypedRoomNameMakesANewRoomAndATakenNameIsOnlyLogged) {
+TEST_F(LobbyNetTest, TypedRoomNameMakesANewRoomAndATakenNameIsShownBesideTheLog) {
   StartServer();
   Client& a = AddClient("Ann", "Level1");
   Client& b = AddClient("Ben", "Level1");
@@ -91,33 +94,59 @@ TEST_F(LobbyNetTest, TypedRoomNameMakesANewRoomAndATakenNameIsOnlyLogged) {
   Frames(10);
   EXPECT_FALSE(b.net().inRoom());
   EXPECT_EQ(b.engine->sceneName(), "Home1");
-  EXPECT_EQ(b.Feedback().find("fail"), std::string::npos);  // nothing about it on screen
+  EXPECT_EQ(b.Feedback().find("fail"), std::string::npos);  // the room list's own text stays
+  EXPECT_EQ(b.At<Text>("Canvas/RoomPanel/Notice")->text,
+            lobby::RoomFailureText(true, "Level1 fun", net::ErrorCode::NameTaken));
 
   // Without a typed name every player of the level meets in the level's own room.
   TypeInto(b, "Canvas/ControlPanel/RoomField", "");
   Call(b, "CreateGameRoom");
+  EXPECT_EQ(b.At<Text>("Canvas/RoomPanel/Notice")->text, "");  // a new press clears the line
   ASSERT_TRUE(RunUntil([&] { return b.net().inRoom(); }));
   EXPECT_EQ(b.net().currentRoom()->name, "Level1");
 }
 
-TEST_F(LobbyNetTest, RowsKeepTheirCountsUntilTheNumberOfRoomsChanges) {
+TEST_F(LobbyNetTest, RowsFollowTheCountsAndMarkFullRooms) {
   StartServer();
   Client& a = AddClient("Ann");
   Client& watcher = AddClient("Wes");
   ASSERT_TRUE(RunUntil([&] { return InLobby(a) && InLobby(watcher); }));
   Call(a, "CreateGameRoom");
   ASSERT_TRUE(RunUntil([&] { return watcher.Rows().size() == 1; }));
-  auto count = [&] {
-    return watcher.Rows()[0]->transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Text>()->text;
+  auto count = [&](size_t i) {
+    return watcher.Rows()[i]->transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Text>()->text;
   };
-  EXPECT_EQ(count(), "1/5");
+  auto full = [&](size_t i) {
+    return watcher.Rows()[i]->transform().Find("Full")->gameObject().activeSelf();
+  };
+  EXPECT_EQ(count(0), "1/5");
+  EXPECT_FALSE(full(0));
   Client& b = AddClient("Ben");
   ASSERT_TRUE(RunUntil([&] { return InLobby(b); }));
   Call(b, "CreateGameRoom");
-  ASSERT_TRUE(RunUntil(
-      [&] { return !watcher.net().roomList().empty() && watcher.net().roomList()[0].playerCount == 2; }));
-  Frames(5);
-  EXPECT_EQ(count(), "1/5");
+  // Same number of rooms, new count: the row follows it.
+  ASSERT_TRUE(RunUntil([&] { return watcher.Rows().size() == 1 && count(0) == "2/5"; }));
+  EXPECT_EQ(watcher.lobby()->currentRoomListCount, 1);
+
+  // A room with no space left is marked, and pressing it says why nothing happens.
+  RawPeer tiny(server_->address());
+  ASSERT_TRUE(tiny.WaitConnected());
+  tiny.Send(net::Hello{net::kProtocolVersion, BV_VERSION, "Tia"},
+            net::EnterRoom{"Level1 tiny", 1, static_cast<uint8_t>(net::JoinMode::Create)});
+  ASSERT_TRUE(RunUntil([&] {
+    tiny.Poll(0);
+    return watcher.Rows().size() == 2;
+  }));
+  size_t tinyRow = watcher.net().roomList()[0].name == "Level1 tiny" ? 0 : 1;
+  EXPECT_EQ(count(tinyRow), "1/1");
+  EXPECT_TRUE(full(tinyRow));
+  EXPECT_FALSE(full(1 - tinyRow));
+  Press(watcher, watcher.Rows()[tinyRow]);
+  ASSERT_TRUE(RunUntil([&] { return !watcher.At<Text>("Canvas/RoomPanel/Notice")->text.empty(); }));
+  EXPECT_EQ(watcher.At<Text>("Canvas/RoomPanel/Notice")->text,
+            lobby::RoomFailureText(false, "Level1 tiny", net::ErrorCode::RoomFull));
+  EXPECT_TRUE(Logged(watcher, "joining the room failed"));  // the log keeps its words
+  EXPECT_FALSE(watcher.net().inRoom());
 }
 
 TEST_F(LobbyNetTest, ReturningToTheLobbyDoesNotReconnect) {
@@ -180,6 +209,36 @@ TEST_F(LobbyNetTest, ServerFullPanelOpensAndCloses) {
   EXPECT_TRUE(c.Find("Canvas/ServerFull")->activeSelf());
   c.At<Button>("Canvas/ServerFull/Close")->Press();
   EXPECT_FALSE(c.Find("Canvas/ServerFull")->activeSelf());
+}
+
+}  // namespace
+}  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+TEST(LobbyStart, StoredVolumeHoldsFromTheFirstScreenAndFullScreenStaysAsSet) {
+  auto dir = FreshTempDir("lobby-start");
+  EngineConfig cfg;
+  cfg.contentDir = BV_CONTENT_DIR;
+  cfg.dataDir = dir;
+  cfg.echoLog = false;
+  {
+    Engine first(cfg);
+    first.prefs().SetFloat("volume", 0.3f);
+    first.prefs().Save();
+  }
+  Engine engine(cfg);
+  EngineScope scope(engine);
+  InstallGame(engine);
+  EXPECT_FLOAT_EQ(AudioOf(engine).listenerVolume(), 0.3f);  // before any level's menu
+  Screen::SetFullScreen(true);
+  ASSERT_TRUE(engine.Instantiate("GameControl"));
+  ASSERT_TRUE(engine.LoadSceneNow("Home1"));
+  engine.Frame(1.0f / 60);
+  EXPECT_TRUE(Screen::fullScreen());
+  EXPECT_TRUE(Screen::systemBarsShown());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

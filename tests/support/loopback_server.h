@@ -21,10 +21,12 @@ namespace bv::test {
 // A room server on a 127.0.0.1 port the OS picks, polled on its own thread until destroyed.
 class LoopbackServer {
  public:
-  // Null (with the reason) when it cannot bind. Where it binds and its logging are fixed here.
-  static std::unique_ptr<LoopbackServer> Start(server::ServerConfig cfg = {}, std::string* error = nullptr) {
+  // Null (with the reason) when it cannot bind. Where it binds and its logging are fixed here; the
+  // port is one the OS picks unless given (a server started again where it was).
+  static std::unique_ptr<LoopbackServer> Start(server::ServerConfig cfg = {}, std::string* error = nullptr,
+                                               uint16_t port = 0) {
     cfg.bind = "127.0.0.1";
-    cfg.port = 0;
+    cfg.port = port;
     cfg.logLevel = "off";
     std::unique_ptr<LoopbackServer> s(new LoopbackServer(std::move(cfg)));
     std::string err;

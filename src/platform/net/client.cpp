@@ -124,6 +124,7 @@ ConnectionState NetworkClient::connectionState() const {
 // ---- frame ----
 
 void NetworkClient::BeginFrame() {
+  RunReconnect();
   if (link_.open()) Service();
   if (holding_) return;
   auto local = std::move(later_);
@@ -145,6 +146,8 @@ void NetworkClient::LateFrame() {
       Due(nextFlush_, 1.0 / sendRate_, now))
     Flush();
 }
+
+uint32_t NetworkClient::roundTripMs() const { return welcomed_ ? link_.roundTripMs() : 0; }
 
 void NetworkClient::OnSceneLoaded() { holding_ = false; }
 

@@ -67,7 +67,17 @@ struct NetSettings {
   uint32_t connectTimeoutMs = 3000;
   uint32_t probeTimeoutMs = 800;  // how long the empty setting waits for a server on loopback
   uint32_t dropTimeoutMs = 10000;
+  // After a lost link or a failed attempt (not after Disconnect), connect again 1, 2, 4 ... up to
+  // reconnectMaxSeconds of game time later.
+  bool reconnect = false;
+  double reconnectMaxSeconds = 30;
+  // A player whose link was lost in a room and who is back within this many seconds is put back
+  // into that room when it still exists.
+  double rejoinSeconds = 30;
 };
+
+// Seconds before retry number `attempt` (1, 2, ...): 1, 2, 4 ... up to maxSeconds.
+double ReconnectDelay(int attempt, double maxSeconds);
 
 struct RoomOptions {
   int maxPlayers = 0;  // 0: the server's largest room
@@ -109,6 +119,24 @@ class NetworkClient : public EngineSystem, public ViewHost {
   // Starts connecting (answers arrive as events). False when already connected or connecting.
   bool ConnectUsingSettings(std::string gameVersion);
   void Disconnect();
+  // Drops the link (with a goodbye) and connects again with the current settings and game version,
+  // as to another server.
+  bool Reconnect();
+  // A retry after a lost link is waiting (settings().reconnect).
+  bool reconnecting() const { return retrying_; }
+  int reconnectAttempt() const { return attempt_; }
+  double secondsUntilReconnect() const;
+  // The waiting retry goes at the next frame.
+  void ReconnectNow();
+  // True once this client has been welcomed by a server since it started or last chose one.
+  bool everConnected() const { return everWelcomed_; }
+  // The room the client goes back into on reconnecting (empty when none).
+  const std::string& rejoinRoom() const { return rejoin_.room; }
+  // The link goes as a lost network takes it: no goodbye, then what follows a lost connection.
+  // For tests and tools.
+  void SimulateLinkLoss();
+  // The link's smoothed round trip in milliseconds (0 when not connected).
+  uint32_t roundTripMs() const;
   ClientState state() const { return state_; }
   const char* stateName() const { return ClientStateName(state_); }
   ConnectionState connectionState() const;
@@ -193,6 +221,7 @@ class NetworkClient : public EngineSystem, public ViewHost {
 
   // ---- the link (client_connection.cpp) ----
   bool StartLink(uint32_t timeoutMs);
+  bool BeginConnecting();
   void CloseLink();
   void Service();
   void OnLinkDown();
@@ -210,6 +239,12 @@ class NetworkClient : public EngineSystem, public ViewHost {
   void Flush();
   void OnWelcome(net::Welcome& m);
   void OnRefused(net::Refused& m);
+
+  // ---- reconnecting (client_reconnect.cpp) ----
+  void ScheduleReconnect(DisconnectCause cause);
+  void CancelReconnect();
+  void RunReconnect();
+  void RejoinAfterWelcome();
 
   // ---- receiving (client_receive.cpp) ----
   void Deliver();
@@ -264,6 +299,14 @@ class NetworkClient : public EngineSystem, public ViewHost {
   double nextFlush_ = 0, nextStream_ = 0;
   uint32_t lastDisconnectData_ = 0;
   DisconnectCause refused_ = DisconnectCause::None;
+
+  bool retrying_ = false, everWelcomed_ = false, rejoining_ = false;
+  int attempt_ = 0;
+  double retryAt_ = 0;
+  struct Rejoin {
+    std::string room;
+    double lostAt = 0;
+  } rejoin_;
 
   bool inLobby_ = false;
   std::vector<RoomInfo> roomList_;

@@ -36,6 +36,12 @@ bool NetworkClient::ConnectUsingSettings(std::string gameVersion) {
     offline_ = false;
   }
   gameVersion_ = std::move(gameVersion);
+  CancelReconnect();
+  attempt_ = 0;
+  return BeginConnecting();
+}
+
+bool NetworkClient::BeginConnecting() {
   userDisconnect_ = false;
   inLobby_ = false;
   address_ = settings_.server;
@@ -46,6 +52,7 @@ bool NetworkClient::ConnectUsingSettings(std::string gameVersion) {
   }
   if (!StartLink(probing_ ? settings_.probeTimeoutMs : settings_.connectTimeoutMs)) {
     state_ = ClientState::Disconnected;
+    ScheduleReconnect(DisconnectCause::ServerUnreachable);
     Later([this] {
       Emit([](NetBehaviour& b) { b.OnConnectionFailed(DisconnectCause::ServerUnreachable); });
       Emit([](NetBehaviour& b) { b.OnDisconnected(DisconnectCause::ServerUnreachable); });
@@ -57,6 +64,8 @@ bool NetworkClient::ConnectUsingSettings(std::string gameVersion) {
 }
 
 void NetworkClient::Disconnect() {
+  CancelReconnect();
+  rejoin_ = {};
   if (offline_) {
     ClearRoom(true);
     offline_ = false;
@@ -81,6 +90,8 @@ void NetworkClient::Disconnect() {
 void NetworkClient::SetOfflineMode(bool on) {
   if (on == offline_) return;
   if (on) {
+    CancelReconnect();
+    rejoin_ = {};
     if (link_.open()) {
       bool wasUp = linkUp_;
       ClearRoom(true);
@@ -131,9 +142,16 @@ void NetworkClient::OnLinkDown() {
   else if (reason != 0)
     cause = DisconnectCause::DisconnectByServer;
   refused_ = DisconnectCause::None;
+  if (room_ && cause != DisconnectCause::DisconnectByClient && state_ != ClientState::Leaving)
+    rejoin_ = {room_->name, engine_.time().unscaledTime};
   ClearRoom(true);
   inLobby_ = false;
+  rejoining_ = false;
+  // What the lost server said about its lobby is no longer true.
+  roomList_.clear();
+  playersOnline_ = roomCount_ = 0;
   state_ = ClientState::Disconnected;
+  ScheduleReconnect(cause);
   if (cause != DisconnectCause::DisconnectByClient) {
     engine_.log().Write(LogLevel::Warning, std::string("network: connection failed (") +
                                                DisconnectCauseName(cause) + ", server " + address_ + ")");
@@ -176,9 +194,11 @@ void NetworkClient::Service() {
 }
 
 void NetworkClient::OnWelcome(net::Welcome&) {
-  welcomed_ = true;
+  welcomed_ = everWelcomed_ = true;
   state_ = ClientState::ConnectedToMaster;
   engine_.log().Write(LogLevel::Info, "network: connected to " + address_);
+  attempt_ = 0;
+  RejoinAfterWelcome();
   Emit([](NetBehaviour& b) { b.OnConnectedToMaster(); });
 }
 

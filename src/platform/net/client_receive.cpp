@@ -46,6 +46,8 @@ struct NetworkClient::Receivers {
                On<net::Streamed, &NetworkClient::OnStreamed>(),
                On<net::SceneChanged, &NetworkClient::OnSceneChanged>(),
                std::pair<size_t, Fn>{net::Writer::KindOf<net::Stats>(), &Ignore},  // only tools ask for it
+               std::pair<size_t, Fn>{net::Writer::KindOf<net::ProbeReply>(),
+                                     &Ignore},  // server lists' own links
            })
         t[kind] = fn;
       return t;

@@ -19,7 +19,8 @@ bool NetworkClient::JoinLobby() {
 }
 
 void NetworkClient::OnLobbyJoined(net::LobbyJoined& m) {
-  inLobby_ = m.joined;
+  // Asked for while a room was being joined: the server lists nothing until the room is left.
+  inLobby_ = m.joined && !room_;
   if (!room_) state_ = m.joined ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
   if (m.joined) Emit([](NetBehaviour& b) { b.OnJoinedLobby(); });
 }
@@ -119,6 +120,7 @@ void NetworkClient::OnRoomJoined(net::RoomJoined& m) {
     players_.push_back(NetPlayer{PlayerRef(p.actor), p.nick, p.props, p.actor == m.actor});
   state_ = ClientState::Joined;
   inLobby_ = false;
+  rejoining_ = false;
   engine_.log().Write(LogLevel::Info,
                       "network: joined room '" + m.name + "' as player " + std::to_string(m.actor));
   // A late joiner first loads the room's scene; what follows waits for it.
@@ -131,6 +133,12 @@ void NetworkClient::OnOpFailed(net::OpFailed& m) {
   auto code = static_cast<net::ErrorCode>(m.code);
   std::string text = net::ErrorText(code);
   if (!room_) state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
+  if (rejoining_) {
+    // Nobody pressed anything: the room the player was dropped from is gone or full.
+    rejoining_ = false;
+    engine_.log().Write(LogLevel::Info, "network: could not go back into the room: " + text);
+    return;
+  }
   engine_.log().Write(LogLevel::Info, "network: operation failed: " + text);
   if (m.op == static_cast<uint8_t>(net::Op::CreateRoom))
     Emit([code, &text](NetBehaviour& b) { b.OnCreateRoomFailed(code, text); });

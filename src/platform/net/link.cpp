@@ -137,6 +137,8 @@ void Link::Flush() {
   if (host_) enet_host_flush(host_);
 }
 
+uint32_t Link::roundTripMs() const { return up_ && peer_ ? peer_->roundTripTime : 0; }
+
 int Link::socket() const { return host_ ? static_cast<int>(host_->socket) : -1; }
 
 LinkTraffic Link::traffic() const {

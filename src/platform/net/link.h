@@ -60,6 +60,11 @@ class Link {
   bool Connect(const std::string& address, LinkOptions options, std::string* error);
   // Says goodbye at once when connected, then drops the socket.
   void Close();
+  // Drops the socket with no goodbye, as a network that went away does.
+  void Abandon() {
+    up_ = false;
+    Close();
+  }
   bool open() const { return host_ != nullptr; }
   bool up() const { return up_; }
   void SetTimeout(uint32_t ms);
@@ -80,6 +85,8 @@ class Link {
   void Flush();
 
   int socket() const;
+  // ENet's smoothed round trip of the connection in milliseconds (0 when not up).
+  uint32_t roundTripMs() const;
   LinkTraffic traffic() const;
   void ResetTraffic();
 

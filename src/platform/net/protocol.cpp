@@ -152,6 +152,8 @@ std::string Validate(const Message& m) {
         if constexpr (std::is_same_v<T, Hello>) {
           if (!NameOk(x.gameVersion, Limits::kGameVersion)) return "bad game version";
           if (!NameOk(x.nick, Limits::kNick, true)) return "bad nick name";
+        } else if constexpr (std::is_same_v<T, Probe>) {
+          if (!NameOk(x.gameVersion, Limits::kGameVersion)) return "bad game version";
         } else if constexpr (std::is_same_v<T, EnterRoom>) {
           if (!NameOk(x.name, Limits::kRoomName)) return "bad room name";
           if (x.maxPlayers < 0 || x.maxPlayers > Limits::kMaxPlayers) return "bad player limit";

@@ -282,12 +282,25 @@ struct Stats {
                  busyMicros, uptimeMicros);
 };
 
+// ---- a server list asking a server it has not joined (allowed before hello) ----
+struct Probe {
+  std::string gameVersion;
+  BV_WIRE_FIELDS(gameVersion);
+};
+struct ProbeReply {
+  int32_t playersOnline = 0;  // of the probe's game version
+  int32_t rooms = 0;
+  int32_t maxUsers = 0;
+  BV_WIRE_FIELDS(playersOnline, rooms, maxUsers);
+};
+
 // The table of message kinds: a kind on the wire is the index of its type here. Append only.
-using Message = std::variant<Hello, JoinLobby, EnterRoom, LeaveRoom, SetNick, SetRoomOpen, SetProps, Spawn,
-                             Despawn, DespawnPlayer, DefineName, Call, Stream, SetScene, StatsRequest,
-                             Welcome, Refused, LobbyJoined, RoomList, LobbyStats, RoomJoined, OpFailed,
-                             RoomLeft, PlayerEntered, PlayerLeft, MasterSwitched, NickChanged, PropsChanged,
-                             Spawned, Despawned, PlayerDespawned, Called, Streamed, SceneChanged, Stats>;
+using Message =
+    std::variant<Hello, JoinLobby, EnterRoom, LeaveRoom, SetNick, SetRoomOpen, SetProps, Spawn, Despawn,
+                 DespawnPlayer, DefineName, Call, Stream, SetScene, StatsRequest, Welcome, Refused,
+                 LobbyJoined, RoomList, LobbyStats, RoomJoined, OpFailed, RoomLeft, PlayerEntered, PlayerLeft,
+                 MasterSwitched, NickChanged, PropsChanged, Spawned, Despawned, PlayerDespawned, Called,
+                 Streamed, SceneChanged, Stats, Probe, ProbeReply>;
 
 // Collects the messages of one flush into one payload.
 class Writer {

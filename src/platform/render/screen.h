@@ -10,6 +10,8 @@ struct ScreenState {
   int width = kDesignWidth;
   int height = kDesignHeight;
   bool fullScreen = false;
+  // A phone's status bar over the game; a desktop window has none and ignores it.
+  bool systemBarsShown = false;
 };
 
 // Reads and writes the state of the current engine.
@@ -20,6 +22,8 @@ class Screen {
   static bool fullScreen();
   // A window backend applies the change at its next frame.
   static void SetFullScreen(bool on);
+  static bool systemBarsShown();
+  static void ShowSystemBars(bool on);
   // For backends and tests.
   static void SetSize(int width, int height);
 };
