@@ -6,8 +6,9 @@
 
 namespace bv {
 
-static const std::vector<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                                      "scale", "components", "children", "template", "fields"};
+static const std::vector<std::string> kObjectKeys = {"name",     "tag",      "layer", "active",
+                                                     "position", "rotation", "scale", "components",
+                                                     "children", "template", "fields"};
 static const std::vector<std::string> kComponentKeys = {"type", "enabled"};
 
 bool ObjectBuilder::ApplyCommon(const Json& obj, GameObject& go, LoadContext& ctx) {
@@ -20,14 +21,20 @@ bool ObjectBuilder::ApplyCommon(const Json& obj, GameObject& go, LoadContext& ct
     ctx.PopKey();
   };
   field("name", go.name);
-  field("tag", go.tag);
+  std::string tag = go.tag;
+  field("tag", tag);
+  go.tag = std::move(tag);
   if (auto it = obj.find("layer"); it != obj.end()) {
     ctx.PushKey("layer");
     int layer = -1;
-    if (it->is_string()) layer = engine_.content().LayerIndex(it->get<std::string>());
-    else if (it->is_number_integer()) layer = it->get<int>();
-    if (layer < 0 || layer > 31) ctx.Error("a known layer name", *it), ok = false;
-    else go.layer = layer;
+    if (it->is_string())
+      layer = engine_.content().LayerIndex(it->get<std::string>());
+    else if (it->is_number_integer())
+      layer = it->get<int>();
+    if (layer < 0 || layer > 31)
+      ctx.Error("a known layer name", *it), ok = false;
+    else
+      go.layer = layer;
     ctx.PopKey();
   }
   bool active = go.activeSelf();
@@ -69,14 +76,17 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
     if (!go) return nullptr;
     if (auto f = obj.find("fields"); f != obj.end()) {
       ctx.PushKey("fields");
-      if (!f->is_object()) ctx.Error("{\"BehaviourName\": {field: value}}", *f);
+      if (!f->is_object())
+        ctx.Error("{\"BehaviourName\": {field: value}}", *f);
       else
         for (auto& [type, values] : f->items()) {
           ctx.PushKey(type);
           Behaviour* b = go->GetComponentByName(type);
           const TypeInfo* info = engine_.registry().Find(type);
-          if (!b || !info) ctx.ErrorText(ctx.KeyPath() + ": the template's root has no " + type);
-          else if (!values.is_object()) ctx.Error("an object of fields", values);
+          if (!b || !info)
+            ctx.ErrorText(ctx.KeyPath() + ": the template's root has no " + type);
+          else if (!values.is_object())
+            ctx.Error("an object of fields", values);
           else if (!OverridesScenePaths(t->get<std::string>(), type, values, ctx))
             info->ReadObject(b, values, ctx, type);
           ctx.PopKey();
@@ -92,7 +102,8 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
 
   if (auto comps = obj.find("components"); comps != obj.end()) {
     ctx.PushKey("components");
-    if (!comps->is_array()) ctx.Error("a list of components", *comps);
+    if (!comps->is_array())
+      ctx.Error("a list of components", *comps);
     else
       for (size_t i = 0; i < comps->size(); ++i) {
         const Json& c = (*comps)[i];
@@ -103,8 +114,10 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
         } else if (const TypeInfo* info = engine_.registry().Find(type->get<std::string>())) {
           Behaviour& b = go->Attach(info->create(), false);
           if (auto en = c.find("enabled"); en != c.end()) {
-            if (en->is_boolean()) b.enabled_ = en->get<bool>();
-            else ctx.Error("a bool for 'enabled'", *en);
+            if (en->is_boolean())
+              b.enabled_ = en->get<bool>();
+            else
+              ctx.Error("a bool for 'enabled'", *en);
           }
           info->ReadObject(&b, c, ctx, info->typeName, kComponentKeys);
         } else {
@@ -117,7 +130,8 @@ GameObject* ObjectBuilder::Build(const Json& obj, Transform* parent, LoadContext
 
   if (auto kids = obj.find("children"); kids != obj.end()) {
     ctx.PushKey("children");
-    if (!kids->is_array()) ctx.Error("a list of objects", *kids);
+    if (!kids->is_array())
+      ctx.Error("a list of objects", *kids);
     else
       for (size_t i = 0; i < kids->size(); ++i) {
         ctx.PushKey("[" + std::to_string(i) + "]");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,28 @@ class GameObject;
 class Behaviour;
 class Collider2D;
 struct Collision2D;
+
+// An object's tag: reads as a string; setting it keeps the engine's tag index current.
+class TagName {
+ public:
+  explicit TagName(GameObject& owner) : owner_(owner), value_("Untagged") {}
+  TagName(const TagName&) = delete;
+  TagName& operator=(const TagName& o) { return *this = o.value_; }
+  TagName& operator=(std::string v);
+  TagName& operator=(const char* v) { return *this = std::string(v); }
+  TagName& operator=(std::string_view v) { return *this = std::string(v); }
+  operator const std::string&() const { return value_; }
+  const std::string& str() const { return value_; }
+  bool empty() const { return value_.empty(); }
+  friend bool operator==(const TagName& a, std::string_view b) { return a.value_ == b; }
+  friend bool operator==(const TagName& a, const char* b) { return a.value_ == b; }
+  friend bool operator==(const TagName& a, const std::string& b) { return a.value_ == b; }
+  friend std::ostream& operator<<(std::ostream& os, const TagName& t) { return os << t.value_; }
+
+ private:
+  GameObject& owner_;
+  std::string value_;
+};
 
 class Transform {
  public:
@@ -81,7 +104,7 @@ class GameObject {
   GameObject& operator=(const GameObject&) = delete;
 
   std::string name;
-  std::string tag = "Untagged";
+  TagName tag{*this};
   int layer = 0;
 
   Engine& engine() const { return engine_; }
@@ -136,6 +159,7 @@ class GameObject {
  private:
   friend class Engine;
   friend class Transform;
+  friend class TagName;
   friend class ObjectBuilder;
   void RefreshActive(bool parentActive);
 
@@ -145,10 +169,10 @@ class GameObject {
   uint64_t id_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
-  bool awake_ = false;         // wake-up ran (first time active)
-  bool keepOnLoad_ = false;    // survives scene loads
+  bool awake_ = false;       // wake-up ran (first time active)
+  bool keepOnLoad_ = false;  // survives scene loads
   bool destroyPending_ = false;
-  bool inScene_ = false;       // committed to the engine (not a staged copy)
+  bool inScene_ = false;  // committed to the engine (not a staged copy)
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };
 
@@ -176,7 +200,9 @@ class Behaviour {
   bool destroyPending() const { return destroyPending_; }
 
   template <class T>
-  T* GetComponent() const { return owner_->GetComponent<T>(); }
+  T* GetComponent() const {
+    return owner_->GetComponent<T>();
+  }
 
   // Lifecycle hooks.
   virtual void Awake() {}
@@ -221,11 +247,11 @@ class Behaviour {
 };
 
 // Declares the type name that data files use for this behaviour.
-#define BV_BEHAVIOUR(Name)                                       \
- public:                                                         \
-  static constexpr const char* kTypeName = #Name;                \
-  const char* TypeName() const override { return kTypeName; }   \
-                                                                 \
+#define BV_BEHAVIOUR(Name)                                    \
+ public:                                                      \
+  static constexpr const char* kTypeName = #Name;             \
+  const char* TypeName() const override { return kTypeName; } \
+                                                              \
  private:
 
 template <class T>
