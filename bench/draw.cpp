@@ -2,6 +2,7 @@
 // the software canvas and through the offscreen video driver (goal: at most 1.5 ms of CPU a frame).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 #include "match/quick_start.h"
 #include "platform/core/engine.h"
 #include "platform/net/client.h"
+#include "platform/render/camera.h"
 #include "platform/render/render_system.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
@@ -77,6 +79,24 @@ void BM_DrawFrame(benchmark::State& state) {
   Counters(state, *b.engine);
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
+
+// The camera moves every frame (a running fighter): the world's fills cannot repeat, only the HUD's.
+void BM_DrawFrameCameraMoving(benchmark::State& state) {
+  Bench b;
+  if (!b.ok) return state.SkipWithError("Level1 did not start");
+  bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
+  bv::Camera* cam = bv::Camera::main();
+  if (!cam) return state.SkipWithError("no camera");
+  float dx = 0.013f;
+  for (auto _ : state) {
+    bv::Vec3 p = cam->transform().position();
+    if (std::fabs(p.x) > 3) dx = -dx;
+    cam->transform().SetPosition(p + bv::Vec3{dx, 0, 0});
+    benchmark::DoNotOptimize(rs->DrawFrame().pixels());
+  }
+  Counters(state, *b.engine);
+}
+BENCHMARK(BM_DrawFrameCameraMoving)->Unit(benchmark::kMillisecond);
 
 void BM_DrawAndPresentOffscreen(benchmark::State& state) {
   Bench b;
