@@ -32,6 +32,7 @@ class TagName {
   TagName& operator=(const char* v) { return *this = std::string(v); }
   TagName& operator=(std::string_view v) { return *this = std::string(v); }
   operator const std::string&() const { return value_; }
+  operator std::string_view() const { return value_; }
   const std::string& str() const { return value_; }
   bool empty() const { return value_.empty(); }
   friend bool operator==(const TagName& a, std::string_view b) { return a.value_ == b; }
