@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -34,7 +35,24 @@ class TagName {
   operator const std::string&() const { return value_; }
   operator std::string_view() const { return value_; }
   const std::string& str() const { return value_; }
+  // The reading side of std::string, so code written against a plain string keeps working.
   bool empty() const { return value_.empty(); }
+  size_t size() const { return value_.size(); }
+  const char* c_str() const { return value_.c_str(); }
+  auto begin() const { return value_.begin(); }
+  auto end() const { return value_.end(); }
+  template <class... A>
+  auto find(A&&... a) const { return value_.find(std::forward<A>(a)...); }
+  template <class... A>
+  auto rfind(A&&... a) const { return value_.rfind(std::forward<A>(a)...); }
+  template <class... A>
+  auto compare(A&&... a) const { return value_.compare(std::forward<A>(a)...); }
+  template <class... A>
+  auto substr(A&&... a) const { return value_.substr(std::forward<A>(a)...); }
+  template <class A>
+  bool starts_with(A&& a) const { return value_.starts_with(std::forward<A>(a)); }
+  template <class A>
+  bool ends_with(A&& a) const { return value_.ends_with(std::forward<A>(a)); }
   friend bool operator==(const TagName& a, std::string_view b) { return a.value_ == b; }
   friend bool operator==(const TagName& a, const char* b) { return a.value_ == b; }
   friend bool operator==(const TagName& a, const std::string& b) { return a.value_ == b; }
