@@ -42,17 +42,29 @@ class TagName {
   auto begin() const { return value_.begin(); }
   auto end() const { return value_.end(); }
   template <class... A>
-  auto find(A&&... a) const { return value_.find(std::forward<A>(a)...); }
+  auto find(A&&... a) const {
+    return value_.find(std::forward<A>(a)...);
+  }
   template <class... A>
-  auto rfind(A&&... a) const { return value_.rfind(std::forward<A>(a)...); }
+  auto rfind(A&&... a) const {
+    return value_.rfind(std::forward<A>(a)...);
+  }
   template <class... A>
-  auto compare(A&&... a) const { return value_.compare(std::forward<A>(a)...); }
+  auto compare(A&&... a) const {
+    return value_.compare(std::forward<A>(a)...);
+  }
   template <class... A>
-  auto substr(A&&... a) const { return value_.substr(std::forward<A>(a)...); }
+  auto substr(A&&... a) const {
+    return value_.substr(std::forward<A>(a)...);
+  }
   template <class A>
-  bool starts_with(A&& a) const { return value_.starts_with(std::forward<A>(a)); }
+  bool starts_with(A&& a) const {
+    return value_.starts_with(std::forward<A>(a));
+  }
   template <class A>
-  bool ends_with(A&& a) const { return value_.ends_with(std::forward<A>(a)); }
+  bool ends_with(A&& a) const {
+    return value_.ends_with(std::forward<A>(a));
+  }
   friend bool operator==(const TagName& a, std::string_view b) { return a.value_ == b; }
   friend bool operator==(const TagName& a, const char* b) { return a.value_ == b; }
   friend bool operator==(const TagName& a, const std::string& b) { return a.value_ == b; }
