@@ -87,6 +87,8 @@ void BM_FivePlayerMatch(benchmark::State& state) {
   uint64_t frame = 0;
   for (int i = 0; i < 120; ++i) m.Step(frame++);  // warm up: fighters in, first drops made
   net::Stats before = m.server->stats();
+  uint64_t walksBefore = 0;
+  for (auto& e : m.clients) walksBefore += e->sceneWalks();
   uint64_t measured = 0;
   // At most three game seconds per real second: the server limits each client's messages per
   // real second, and a match run faster than that would cut players off.
@@ -100,6 +102,10 @@ void BM_FivePlayerMatch(benchmark::State& state) {
     state.ResumeTiming();
   }
   net::Stats after = m.server->stats();
+  uint64_t walks = 0;
+  for (auto& e : m.clients) walks += e->sceneWalks();
+  // Lookups that walk every object, per client frame: 0 once every per-frame lookup is indexed.
+  state.counters["scene_walks_per_frame"] = static_cast<double>(walks - walksBefore) / (measured * kPlayers);
   double seconds = measured * kFrame;
   state.counters["frame_us_per_client"] = benchmark::Counter(
       static_cast<double>(measured * kPlayers), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

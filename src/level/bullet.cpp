@@ -52,7 +52,7 @@ void LaunchedProjectile::OnTriggerEnter2D(Collider2D& other) {
 }
 
 void LaunchedProjectile::OnCollisionEnter2D(const Collision2D& c) {
-  if (c.gameObject && EndsOnTag(c.gameObject->tag)) engine().Destroy(&gameObject());
+  if (c.gameObject && EndsOnTag(c.gameObject->tag.str())) engine().Destroy(&gameObject());
 }
 
 void LaunchedProjectile::OnDestroy() {

@@ -368,7 +368,7 @@ bool PlayerController::GetBool(std::string_view name) const {
 void PlayerController::Dump(DumpWriter& out) const {
   out.Set("owner", Owner().actor)
       .Set("nickName", NickName(m_Player))
-      .Set("tag", gameObject().tag)
+      .Set("tag", gameObject().tag.str())
       .Set("position", transform().position())
       .Set("CurrentHealth", CurrentHealth)
       .Set("CurrentBullets", CurrentBullets)

@@ -14,7 +14,7 @@ void ResourceController::Awake() {
 
 void ResourceController::OnTriggerEnter2D(Collider2D& other) {
   if (taken_ || !other.gameObject().CompareTag("Player")) return;
-  auto letter = sequence::LetterOfResourceTag(gameObject().tag);
+  auto letter = sequence::LetterOfResourceTag(gameObject().tag.str());
   if (!letter) return;
   auto* info = other.gameObject().GetComponentInParent<PlayerInfo>();
   // The token's owner decides its contacts: a copy touching the pick-up on another client would

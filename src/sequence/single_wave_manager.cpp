@@ -35,7 +35,7 @@ void SingleWaveManager::OnTriggerEnter2D(Collider2D& other) {
   bool tokenMine = !tokenView || tokenView->isMine();
   bool waveMine = !v || v->isMine();
   if (!tokenMine || waveMine || !token.CompareTag("Player")) return;
-  auto letter = sequence::LetterOfWaveTag(gameObject().tag);
+  auto letter = sequence::LetterOfWaveTag(gameObject().tag.str());
   if (!letter) return;
   auto* info = token.GetComponent<PlayerInfo>();
   if (!info) return;

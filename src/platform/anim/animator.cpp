@@ -124,7 +124,7 @@ void Animator::Enter(int layer, int state, float fade) {
   r.state = state;
   r.time = -1;
   StickFigurePose* p = PoseTarget();
-  BodyRenderer* body = p ? nullptr : gameObject().GetComponentInChildren<BodyRenderer>(true);
+  BodyRenderer* body = p ? nullptr : BodyTarget();
   r.fadeFrom = p ? p->pose : body ? body->pose : StickPose{};
   r.fadeElapsed = 0;
   r.fadeDuration = fade;
@@ -207,14 +207,24 @@ void Animator::Advance(float dt) {
 }
 
 StickFigurePose* Animator::PoseTarget() {
-  if (!pose_) pose_ = gameObject().GetComponentInChildren<StickFigurePose>(true);
+  if (!pose_ && poseSeen_ != engine().hierarchyVersion()) {
+    poseSeen_ = engine().hierarchyVersion();
+    pose_ = gameObject().GetComponentInChildren<StickFigurePose>(true);
+  }
   return pose_.get();
+}
+
+BodyRenderer* Animator::BodyTarget() {
+  if (bodySeen_ != engine().hierarchyVersion()) {
+    bodySeen_ = engine().hierarchyVersion();
+    body_ = gameObject().GetComponentInChildren<BodyRenderer>(true);
+  }
+  return body_.get();
 }
 
 void Animator::Apply() {
   StickFigurePose* component = PoseTarget();
-  BodyRenderer* body = component ? component->GetComponent<BodyRenderer>()
-                                 : gameObject().GetComponentInChildren<BodyRenderer>(true);
+  BodyRenderer* body = component ? component->GetComponent<BodyRenderer>() : BodyTarget();
   StickPose* pose = component ? &component->pose : body ? &body->pose : nullptr;
   bool posed = false;
   for (size_t li = 0; li < layers_.size(); ++li) {

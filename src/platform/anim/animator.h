@@ -30,6 +30,8 @@
 
 namespace bv {
 
+class BodyRenderer;
+
 // A controller written inside a scene or template.
 struct InlineController {
   nlohmann::json doc;
@@ -105,13 +107,18 @@ class Animator : public Behaviour {
   Binding& Bind(const AnimTrack& t);
   void ApplyTrack(const AnimTrack& t, float value);
   StickFigurePose* PoseTarget();
+  BodyRenderer* BodyTarget();
   void WarnOnce(const std::string& text);
 
   std::shared_ptr<const AnimController> controller_;
   std::vector<LayerRun> layers_;
   std::vector<char> values_;  // per parameter
   bool loaded_ = false, wasDisabled_ = false;
+  // Found in the children; looked for again only after the hierarchy changed.
   Ref<StickFigurePose> pose_;
+  uint64_t poseSeen_ = ~uint64_t{0};
+  Ref<BodyRenderer> body_;
+  uint64_t bodySeen_ = ~uint64_t{0};
   std::unordered_map<const AnimTrack*, Binding> bindings_;
   std::set<std::string, std::less<>> warned_;
 };

@@ -21,7 +21,9 @@ bool ObjectBuilder::ApplyCommon(const Json& obj, GameObject& go, LoadContext& ct
     ctx.PopKey();
   };
   field("name", go.name);
-  field("tag", go.tag);
+  std::string tag = go.tag;
+  field("tag", tag);
+  go.tag = std::move(tag);
   if (auto it = obj.find("layer"); it != obj.end()) {
     ctx.PushKey("layer");
     int layer = -1;

@@ -20,7 +20,7 @@ nlohmann::json DumpScene(Engine& engine) {
     nlohmann::json o;
     o["path"] = go->Path();
     o["name"] = go->name;
-    o["tag"] = go->tag;
+    o["tag"] = go->tag.str();
     o["layer"] = engine.content().LayerName(go->layer);
     o["active"] = go->activeInHierarchy();
     Vec3 p = go->transform().position();

@@ -38,9 +38,58 @@ Engine::~Engine() {
   for (auto& go : objects_)
     if (go->inScene_ && !go->destroyPending_ && !go->transform().parent()) DestroyTree(*go, true);
   PurgeDead();
+  typeIndex_.clear();
+  tagIndex_.clear();
   objects_.clear();
   systems_.clear();
   if (prefs_) prefs_->Save();
+}
+
+namespace {
+
+uint64_t IdOf(GameObject* g) { return g->id(); }
+uint64_t IdOf(const Engine::TypedBehaviour& e) { return e.b->gameObject().id(); }
+
+// Objects keep creation order (their ids grow); a newcomer goes after everything of its object.
+template <class V, class E>
+void InsertById(V& list, E item) {
+  uint64_t id = IdOf(item);
+  if (list.empty() || IdOf(list.back()) <= id) {
+    list.push_back(item);
+    return;
+  }
+  auto at = std::upper_bound(list.begin(), list.end(), id,
+                             [](uint64_t v, const typename V::value_type& e) { return v < IdOf(e); });
+  list.insert(at, item);
+}
+
+}  // namespace
+
+void Engine::BuildTypeIndex(TypeList& list) const {
+  ++sceneWalks_;
+  for (auto& go : objects_)
+    if (go->inScene_)
+      for (auto& b : go->behaviours_)
+        if (void* as = list.cast(b.get())) list.items.push_back({b.get(), as});
+}
+
+void Engine::IndexBehaviour(Behaviour& b) {
+  for (auto& [type, list] : typeIndex_)
+    if (void* as = list.cast(&b)) InsertById(list.items, TypedBehaviour{&b, as});
+}
+
+void Engine::OnTagChanged(GameObject& go, const std::string& from) {
+  if (auto it = tagIndex_.find(from); it != tagIndex_.end()) std::erase(it->second, &go);
+  InsertById(tagIndex_[go.tag.str()], &go);
+}
+
+void Engine::UnindexDead() {
+  for (auto& [type, list] : typeIndex_)
+    std::erase_if(list.items, [](const TypedBehaviour& e) {
+      return e.b->lifetime_.Watch().expired() || e.b->owner_->lifetime_.Watch().expired();
+    });
+  for (auto& [tag, list] : tagIndex_)
+    std::erase_if(list, [](GameObject* g) { return g->lifetime_.Watch().expired(); });
 }
 
 // ---- objects ----
@@ -78,7 +127,11 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
 
 void Engine::CommitNew(const std::vector<GameObject*>& created) {
   ++hierarchyVersion_;
-  for (auto* g : created) g->inScene_ = true;
+  for (auto* g : created) {
+    g->inScene_ = true;
+    InsertById(tagIndex_[g->tag.str()], g);
+    for (auto& b : g->behaviours_) IndexBehaviour(*b);
+  }
   for (auto* g : created) {
     Transform* p = g->transform_.parent_;
     g->activeInHierarchy_ = g->activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
@@ -252,6 +305,8 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::PurgeDead() {
+  UnindexDead();
+  ++hierarchyVersion_;  // lookups cached by version see components that went alone
   auto deadB = [](Behaviour* b) { return b->lifetime_.Watch().expired(); };
   std::erase_if(behaviours_, deadB);
   std::erase_if(toStart_, deadB);
@@ -265,20 +320,22 @@ void Engine::PurgeDead() {
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-  for (auto& go : objects_)
-    if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy_ && go->tag == tag) return go.get();
+  if (auto it = tagIndex_.find(tag); it != tagIndex_.end())
+    for (GameObject* go : it->second)
+      if (Findable(*go)) return go;
   return nullptr;
 }
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for (auto& go : objects_)
-    if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy_ && go->tag == tag)
-      out.push_back(go.get());
+  if (auto it = tagIndex_.find(tag); it != tagIndex_.end())
+    for (GameObject* go : it->second)
+      if (Findable(*go)) out.push_back(go);
   return out;
 }
 
 GameObject* Engine::Find(std::string_view path) const {
+  ++sceneWalks_;
   size_t slash = path.find('/');
   std::string_view first = path.substr(0, slash);
   for (auto& go : objects_) {
@@ -294,6 +351,7 @@ GameObject* Engine::Find(std::string_view path) const {
 }
 
 std::vector<GameObject*> Engine::RootObjects() const {
+  ++sceneWalks_;
   std::vector<GameObject*> out;
   for (auto& go : objects_)
     if (go->inScene_ && !go->destroyPending_ && !go->transform_.parent_) out.push_back(go.get());

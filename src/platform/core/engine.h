@@ -42,9 +42,9 @@
 namespace bv {
 
 struct Time {
-  double time = 0;             // scaled game time since start, seconds
+  double time = 0;  // scaled game time since start, seconds
   double unscaledTime = 0;
-  float deltaTime = 0;         // scaled time of this frame (fixedDeltaTime inside FixedUpdate)
+  float deltaTime = 0;  // scaled time of this frame (fixedDeltaTime inside FixedUpdate)
   float unscaledDeltaTime = 0;
   float fixedDeltaTime = 0.02f;
   float timeScale = 1;
@@ -134,19 +134,35 @@ class Engine {
   GameObject* Find(std::string_view path) const;
   template <class T>
   T* FindObjectOfType() const {
-    for (auto& go : objects_)
-      if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy())
-        if (auto* t = go->GetComponent<T>()) return t;
+    for (const TypedBehaviour& e : TypeIndex<T>())
+      if (Findable(e.b->gameObject())) return static_cast<T*>(e.as);
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;
-    for (auto& go : objects_)
-      if (go->inScene_ && !go->destroyPending_ && go->activeInHierarchy())
-        for (auto* t : go->GetComponents<T>()) out.push_back(t);
+    for (const TypedBehaviour& e : TypeIndex<T>())
+      if (Findable(e.b->gameObject())) out.push_back(static_cast<T*>(e.as));
     return out;
   }
+  // Every behaviour of a committed object that is a T, in the order a walk over all objects would
+  // meet them (objects by creation, then their components); built at the first query of T and kept
+  // current as objects and components come and go, so lookups by type never walk the scene.
+  struct TypedBehaviour {
+    Behaviour* b;
+    void* as;  // b as a T*
+  };
+  template <class T>
+  const std::vector<TypedBehaviour>& TypeIndex() const {
+    auto [it, fresh] = typeIndex_.try_emplace(std::type_index(typeid(T)));
+    if (fresh) {
+      it->second.cast = [](Behaviour* b) -> void* { return dynamic_cast<T*>(b); };
+      BuildTypeIndex(it->second);
+    }
+    return it->second.items;
+  }
+  // How many times a lookup walked every object (tools and start-up only; a frame should not).
+  uint64_t sceneWalks() const { return sceneWalks_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   std::vector<GameObject*> RootObjects() const;
 
@@ -194,6 +210,7 @@ class Engine {
  private:
   friend class GameObject;
   friend class Behaviour;
+  friend class TagName;
   friend class EngineScope;
   friend class ObjectBuilder;
   GameObject& CreateStaged(std::string name, Transform* parent);
@@ -212,6 +229,18 @@ class Engine {
   bool BuildScene(std::string_view name, std::vector<GameObject*>& created);
   void RunPosted();
 
+  struct TypeList {
+    void* (*cast)(Behaviour*) = nullptr;
+    std::vector<TypedBehaviour> items;
+  };
+  static bool Findable(const GameObject& go) {
+    return go.inScene_ && !go.destroyPending_ && go.activeInHierarchy_;
+  }
+  void BuildTypeIndex(TypeList& list) const;
+  void IndexBehaviour(Behaviour& b);
+  void OnTagChanged(GameObject& go, const std::string& from);
+  void UnindexDead();
+
   EngineConfig config_;
   Log log_;
   Random random_;
@@ -225,6 +254,10 @@ class Engine {
   std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
+  mutable std::unordered_map<std::type_index, TypeList> typeIndex_;
+  // Committed objects by tag, in creation order.
+  std::map<std::string, std::vector<GameObject*>, std::less<>> tagIndex_;
+  mutable uint64_t sceneWalks_ = 0;
   std::vector<Behaviour*> behaviours_;  // every woken behaviour, in creation order
   std::vector<Behaviour*> toStart_;
   struct DelayedDestroy {

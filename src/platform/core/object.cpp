@@ -34,7 +34,9 @@ Vec3 Transform::InverseTransformPoint(Vec3 w) const {
   return {div(xy.x, localScale_.x), div(xy.y, localScale_.y), div(q.z - localPosition_.z, localScale_.z)};
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
 
 void Transform::SetPosition(Vec3 world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
@@ -129,6 +131,14 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 // ---- GameObject ----
 
+TagName& TagName::operator=(std::string v) {
+  if (v == value_) return *this;
+  std::string from = std::move(value_);
+  value_ = std::move(v);
+  if (owner_.inScene_) owner_.engine_.OnTagChanged(owner_, from);
+  return *this;
+}
+
 GameObject::GameObject(Engine& engine, std::string n)
     : name(std::move(n)), engine_(engine), transform_(*this), id_(0) {}
 
@@ -146,8 +156,10 @@ void GameObject::RefreshActive(bool parentActive) {
   bool was = activeInHierarchy_;
   activeInHierarchy_ = now;
   if (inScene_ && !destroyPending_ && was != now) {
-    if (now) engine_.OnActivated(*this);
-    else engine_.OnDeactivated(*this);
+    if (now)
+      engine_.OnActivated(*this);
+    else
+      engine_.OnDeactivated(*this);
   }
   for (auto* c : transform_.children()) c->gameObject().RefreshActive(now);
 }
@@ -163,6 +175,7 @@ Behaviour& GameObject::Attach(std::unique_ptr<Behaviour> b, bool wake) {
   engine_.TouchHierarchy();
   Behaviour& ref = *b;
   behaviours_.push_back(std::move(b));
+  if (inScene_) engine_.IndexBehaviour(ref);
   if (wake && inScene_ && awake_ && activeInHierarchy_ && !destroyPending_) {
     engine_.behaviours_.push_back(&ref);
     ref.Awake();
@@ -191,8 +204,7 @@ Behaviour::~Behaviour() {
 void Behaviour::SetEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (!owner_ || !owner_->live() || !owner_->activeInHierarchy() || destroyPending_)
-    return;
+  if (!owner_ || !owner_->live() || !owner_->activeInHierarchy() || destroyPending_) return;
   if (e) {
     enabledCalled_ = true;
     OnEnable();
@@ -233,8 +245,8 @@ void Behaviour::StopAllRoutines() {
 }
 
 size_t Behaviour::RoutineCount() const {
-  return static_cast<size_t>(std::count_if(routines_.begin(), routines_.end(),
-                                           [](const RoutineSlot& s) { return !s.stopped; }));
+  return static_cast<size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](const RoutineSlot& s) { return !s.stopped; }));
 }
 
 }  // namespace bv

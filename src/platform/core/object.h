@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -20,6 +22,58 @@ class GameObject;
 class Behaviour;
 class Collider2D;
 struct Collision2D;
+
+// An object's tag: reads as a string; setting it keeps the engine's tag index current.
+class TagName {
+ public:
+  explicit TagName(GameObject& owner) : owner_(owner), value_("Untagged") {}
+  TagName(const TagName&) = delete;
+  TagName& operator=(const TagName& o) { return *this = o.value_; }
+  TagName& operator=(std::string v);
+  TagName& operator=(const char* v) { return *this = std::string(v); }
+  TagName& operator=(std::string_view v) { return *this = std::string(v); }
+  operator const std::string&() const { return value_; }
+  operator std::string_view() const { return value_; }
+  const std::string& str() const { return value_; }
+  // The reading side of std::string, so code written against a plain string keeps working.
+  bool empty() const { return value_.empty(); }
+  size_t size() const { return value_.size(); }
+  const char* c_str() const { return value_.c_str(); }
+  auto begin() const { return value_.begin(); }
+  auto end() const { return value_.end(); }
+  template <class... A>
+  auto find(A&&... a) const {
+    return value_.find(std::forward<A>(a)...);
+  }
+  template <class... A>
+  auto rfind(A&&... a) const {
+    return value_.rfind(std::forward<A>(a)...);
+  }
+  template <class... A>
+  auto compare(A&&... a) const {
+    return value_.compare(std::forward<A>(a)...);
+  }
+  template <class... A>
+  auto substr(A&&... a) const {
+    return value_.substr(std::forward<A>(a)...);
+  }
+  template <class A>
+  bool starts_with(A&& a) const {
+    return value_.starts_with(std::forward<A>(a));
+  }
+  template <class A>
+  bool ends_with(A&& a) const {
+    return value_.ends_with(std::forward<A>(a));
+  }
+  friend bool operator==(const TagName& a, std::string_view b) { return a.value_ == b; }
+  friend bool operator==(const TagName& a, const char* b) { return a.value_ == b; }
+  friend bool operator==(const TagName& a, const std::string& b) { return a.value_ == b; }
+  friend std::ostream& operator<<(std::ostream& os, const TagName& t) { return os << t.value_; }
+
+ private:
+  GameObject& owner_;
+  std::string value_;
+};
 
 class Transform {
  public:
@@ -81,7 +135,7 @@ class GameObject {
   GameObject& operator=(const GameObject&) = delete;
 
   std::string name;
-  std::string tag = "Untagged";
+  TagName tag{*this};
   int layer = 0;
 
   Engine& engine() const { return engine_; }
@@ -136,6 +190,7 @@ class GameObject {
  private:
   friend class Engine;
   friend class Transform;
+  friend class TagName;
   friend class ObjectBuilder;
   void RefreshActive(bool parentActive);
 
@@ -145,10 +200,10 @@ class GameObject {
   uint64_t id_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
-  bool awake_ = false;         // wake-up ran (first time active)
-  bool keepOnLoad_ = false;    // survives scene loads
+  bool awake_ = false;       // wake-up ran (first time active)
+  bool keepOnLoad_ = false;  // survives scene loads
   bool destroyPending_ = false;
-  bool inScene_ = false;       // committed to the engine (not a staged copy)
+  bool inScene_ = false;  // committed to the engine (not a staged copy)
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };
 
@@ -176,7 +231,9 @@ class Behaviour {
   bool destroyPending() const { return destroyPending_; }
 
   template <class T>
-  T* GetComponent() const { return owner_->GetComponent<T>(); }
+  T* GetComponent() const {
+    return owner_->GetComponent<T>();
+  }
 
   // Lifecycle hooks.
   virtual void Awake() {}
@@ -221,11 +278,11 @@ class Behaviour {
 };
 
 // Declares the type name that data files use for this behaviour.
-#define BV_BEHAVIOUR(Name)                                       \
- public:                                                         \
-  static constexpr const char* kTypeName = #Name;                \
-  const char* TypeName() const override { return kTypeName; }   \
-                                                                 \
+#define BV_BEHAVIOUR(Name)                                    \
+ public:                                                      \
+  static constexpr const char* kTypeName = #Name;             \
+  const char* TypeName() const override { return kTypeName; } \
+                                                              \
  private:
 
 template <class T>

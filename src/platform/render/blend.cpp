@@ -104,7 +104,8 @@ int CoverageStyle::Weight(float sum) const {
   return static_cast<int>(cov * alpha * 256.0f);
 }
 
-float BlendCells(uint32_t* dst, float* cells, int count, float sum, const CoverageStyle& style) {
+float BlendCells(uint32_t* dst, float* cells, int count, float sum, const CoverageStyle& style,
+                 uint16_t* record) {
   int i = 0;
 #if defined(__SSE2__)
   __m128i s16 = Spread(style.rgb);
@@ -129,6 +130,7 @@ float BlendCells(uint32_t* dst, float* cells, int count, float sum, const Covera
     __m128i isFull = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(cov, high), fullMask));
     w = _mm_or_si128(_mm_andnot_si128(isFull, w), _mm_and_si128(isFull, full));
     w = _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(cov, low)), w);
+    if (record) _mm_storel_epi64(reinterpret_cast<__m128i*>(record + i), _mm_packs_epi32(w, w));
     __m128i* p = reinterpret_cast<__m128i*>(dst + i);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(w, full)) == 0xffff) {
       _mm_storeu_si128(p, solid);
@@ -145,7 +147,9 @@ float BlendCells(uint32_t* dst, float* cells, int count, float sum, const Covera
   for (; i < count; ++i) {
     sum += cells[i];
     cells[i] = 0;
-    if (int a = style.Weight(sum)) dst[i] = BlendPixel(dst[i], style.rgb, static_cast<uint32_t>(a));
+    int a = style.Weight(sum);
+    if (record) record[i] = static_cast<uint16_t>(a);
+    if (a) dst[i] = BlendPixel(dst[i], style.rgb, static_cast<uint32_t>(a));
   }
   return sum;
 }

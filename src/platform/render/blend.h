@@ -25,7 +25,9 @@ struct CoverageStyle {
 };
 
 // Walks count accumulated coverage cells: adds each to the running sum (returned), clears it and
-// blends the colour over the pixel by the coverage so far.
-float BlendCells(uint32_t* dst, float* cells, int count, float sum, const CoverageStyle& style);
+// blends the colour over the pixel by the coverage so far. With record, the weights used are
+// written there too (BlendWeights with them later gives the same pixels).
+float BlendCells(uint32_t* dst, float* cells, int count, float sum, const CoverageStyle& style,
+                 uint16_t* record = nullptr);
 
 }  // namespace bv

@@ -34,6 +34,7 @@ void Canvas::Resize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   pixels_.assign(static_cast<size_t>(width_) * height_, 0xff000000u);
+  fillCache_.clear();
 }
 
 Color Canvas::Pixel(int x, int y) const {
@@ -208,8 +209,88 @@ void Canvas::Fill(const std::vector<Contour>& contours, Color c) {
   FillContours(contours.data(), contours.size(), c);
 }
 
+void Canvas::BeginFrame() {
+  ++frame_;
+  seenBefore_.swap(seenNow_);
+  seenNow_.clear();
+  std::sort(seenBefore_.begin(), seenBefore_.end());
+  std::erase_if(fillCache_, [&](const auto& e) { return e.second.lastFrame + 1 < frame_; });
+}
+
+namespace {
+
+uint64_t HashFill(const Contour* contours, size_t count, float alpha, int w, int h) {
+  uint64_t x = 1469598103934665603ull;
+  auto mix = [&](uint32_t v) { x = (x ^ v) * 1099511628211ull; };
+  mix(std::bit_cast<uint32_t>(alpha));
+  mix(static_cast<uint32_t>(w));
+  mix(static_cast<uint32_t>(h));
+  for (size_t k = 0; k < count; ++k) {
+    mix(static_cast<uint32_t>(contours[k].size()));
+    for (const Vec2& p : contours[k]) {
+      mix(std::bit_cast<uint32_t>(p.x));
+      mix(std::bit_cast<uint32_t>(p.y));
+    }
+  }
+  return x;
+}
+
+}  // namespace
+
+bool Canvas::SameFill(const FillRecord& r, const Contour* contours, size_t count, float alpha) {
+  if (r.alpha != alpha || r.sizes.size() != count) return false;
+  size_t at = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const Contour& ct = contours[k];
+    if (r.sizes[k] != ct.size() || at + ct.size() > r.points.size()) return false;
+    for (const Vec2& p : ct) {
+      const Vec2& q = r.points[at++];
+      if (std::bit_cast<uint32_t>(p.x) != std::bit_cast<uint32_t>(q.x) ||
+          std::bit_cast<uint32_t>(p.y) != std::bit_cast<uint32_t>(q.y))
+        return false;
+    }
+  }
+  return true;
+}
+
+void Canvas::Replay(const FillRecord& r, uint32_t rgb) {
+  for (const FillRecord::Op& op : r.ops) {
+    uint32_t* dst = pixels_.data() + op.offset;
+    if (op.weight >= 0)
+      BlendRun(dst, op.count, rgb, op.weight);
+    else
+      BlendWeights(dst, r.weights.data() + op.at, op.count, rgb);
+  }
+}
+
 void Canvas::FillContours(const Contour* contours, size_t count, Color c) {
   if (c.a <= 0.002f || width_ == 0 || height_ == 0) return;
+  // Only fills met in the last frame are worth keeping: moving shapes never repeat.
+  constexpr size_t kMaxCached = 4096;
+  uint64_t key = HashFill(contours, count, c.a, width_, height_);
+  seenNow_.push_back(key);
+  auto it = fillCache_.find(key);
+  if (it != fillCache_.end() && SameFill(it->second, contours, count, c.a)) {
+    it->second.lastFrame = frame_;
+    Replay(it->second, PackColor(c) & 0xffffffu);
+    return;
+  }
+  if (fillCache_.size() < kMaxCached && std::binary_search(seenBefore_.begin(), seenBefore_.end(), key)) {
+    FillRecord& r = fillCache_[key];
+    r = FillRecord{};
+    r.alpha = c.a;
+    r.lastFrame = frame_;
+    for (size_t k = 0; k < count; ++k) {
+      r.sizes.push_back(static_cast<uint32_t>(contours[k].size()));
+      r.points.insert(r.points.end(), contours[k].begin(), contours[k].end());
+    }
+    Rasterize(contours, count, c, &r);
+    return;
+  }
+  Rasterize(contours, count, c, nullptr);
+}
+
+void Canvas::Rasterize(const Contour* contours, size_t count, Color c, FillRecord* rec) {
   float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
   for (size_t k = 0; k < count; ++k)
     for (auto& p : contours[k]) {
@@ -249,6 +330,11 @@ void Canvas::FillContours(const Contour* contours, size_t count, Color c) {
   }
   float alpha = Clamp01(c.a);
   CoverageStyle style{PackColor(c) & 0xffffffu, alpha, alpha >= 0.999f};
+  auto run = [&](uint32_t* at, int n, int weight) {
+    if (weight <= 0 || n <= 0) return;
+    if (rec) rec->ops.push_back({static_cast<int32_t>(at - pixels_.data()), n, weight, 0});
+    BlendRun(at, n, style.rgb, weight);
+  };
   for (int y = 0; y < h; ++y) {
     uint64_t* m = marks_.data() + static_cast<size_t>(y) * words;
     float* row = acc_.data() + static_cast<size_t>(y) * stride;
@@ -267,16 +353,23 @@ void Canvas::FillContours(const Contour* contours, size_t count, Color c) {
         int b1 = std::min(b0 + len * Cells::kBlock, w);
         // Cells between marked blocks hold nothing: the coverage stays the same over them.
         if (int r = std::min(b0, w); r > x) {
-          BlendRun(dst + x, r - x, style.rgb, style.Weight(sum));
+          run(dst + x, r - x, style.Weight(sum));
           x = r;
         }
         if (b1 > b0) {
-          sum = BlendCells(dst + b0, row + b0, b1 - b0, sum, style);
+          uint16_t* weights = nullptr;
+          if (rec) {
+            int at = static_cast<int>(rec->weights.size());
+            rec->weights.resize(rec->weights.size() + static_cast<size_t>(b1 - b0));
+            weights = rec->weights.data() + at;
+            rec->ops.push_back({static_cast<int32_t>(dst + b0 - pixels_.data()), b1 - b0, -1, at});
+          }
+          sum = BlendCells(dst + b0, row + b0, b1 - b0, sum, style, weights);
           x = b1;
         }
       }
     }
-    if (x < w) BlendRun(dst + x, w - x, style.rgb, style.Weight(sum));
+    if (x < w) run(dst + x, w - x, style.Weight(sum));
     row[w] = row[w + 1] = 0;
   }
 }

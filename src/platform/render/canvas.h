@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -59,6 +60,12 @@ class Canvas {
   void Fill(const Contour& contour, Color c);
   void BlendMask(const AlphaMask& mask, int x, int y, Color c);
 
+  // Starts a frame for the cache of repeated fills: a fill met again in the next frame with the same
+  // outline and alpha (a HUD button, the level while the camera stands) is recorded as the runs and
+  // weights it blended and then replayed, giving the same pixels; entries unused for a frame go.
+  void BeginFrame();
+  size_t cachedFills() const { return fillCache_.size(); }
+
   // Contour builders (counter-clockwise on screen is not required: fills orient them).
   static Contour Circle(Vec2 center, float radius, int segments = 0);
   static Contour Ellipse(const Affine2& m, float rx, float ry, int segments = 0);
@@ -69,7 +76,26 @@ class Canvas {
   static void Stroke(std::vector<Contour>& out, const std::vector<Vec2>& points, float width, bool closed);
 
  private:
+  struct FillRecord {
+    struct Op {
+      int32_t offset, count;
+      int32_t weight;  // one weight for the run, or -1: per pixel from weights[at]
+      int32_t at;
+    };
+    std::vector<Op> ops;
+    std::vector<uint16_t> weights;
+    std::vector<Vec2> points;  // the outline it was made from, to tell a hash collision
+    std::vector<uint32_t> sizes;
+    float alpha = 0;
+    uint64_t lastFrame = 0;
+  };
   void FillContours(const Contour* contours, size_t count, Color c);
+  void Rasterize(const Contour* contours, size_t count, Color c, FillRecord* record);
+  void Replay(const FillRecord& r, uint32_t rgb);
+  static bool SameFill(const FillRecord& r, const Contour* contours, size_t count, float alpha);
+  uint64_t frame_ = 0;
+  std::unordered_map<uint64_t, FillRecord> fillCache_;
+  std::vector<uint64_t> seenNow_, seenBefore_;  // hashes of fills met this and the last frame
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
   // Scratch of the fills: coverage accumulation, the blocks of it in use, weights of a run.

@@ -16,6 +16,7 @@ const Canvas& RenderSystem::DrawFrame() {
   EngineScope scope(engine_);
   int w = Screen::width(), h = Screen::height();
   if (canvas_.width() != w || canvas_.height() != h) canvas_.Resize(w, h);
+  canvas_.BeginFrame();
   Camera* cam = Camera::main();
   if (!cam) {
     canvas_.Clear({0.08f, 0.09f, 0.12f, 1});
