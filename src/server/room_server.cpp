@@ -96,6 +96,7 @@ void RoomServer::Poll(int timeoutMs) {
     SendBatch::Scope batched(*batch_);  // closed before the CPU time is read: it sends
     HandleEvents(r, ev);
     SweepAdmission();
+    PublishIfDue(false);
     PushLobby();
     Flush();
   }

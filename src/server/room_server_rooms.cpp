@@ -1,5 +1,6 @@
 // Rooms: entering (created on first use), leaving, and what the room keeps for late joiners
 // (properties, open or closed, its scene).
+#include "server/room_directory.h"
 #include "server/room_server_send.h"
 
 namespace bv::server {
@@ -10,6 +11,7 @@ void RoomServer::OnEnterRoom(Session& s, net::EnterRoom& m) {
     Send(s, net::OpFailed{static_cast<uint8_t>(op), static_cast<uint8_t>(c)});
   };
   if (s.room) return fail(net::ErrorCode::AlreadyInRoom);
+  if (config_.directory && RouteEntry(s, m)) return;
   auto mode = static_cast<net::JoinMode>(m.mode);
   RoomKey key{s.version, m.name};
   auto it = rooms_.find(key);
@@ -72,6 +74,7 @@ void RoomServer::JoinInto(Session& s, Room& room, bool created) {
   entered.player = {me.actor, me.nick, me.props};
   Broadcast(room, entered, me.actor);
   lobbyDirty_.insert(s.version);
+  if (config_.directory) config_.directory->Arrived(config_.hostId, s.version, room.name());
 }
 
 void RoomServer::LeaveCurrentRoom(Session& s) {
