@@ -4,15 +4,16 @@
 
 namespace bv::server {
 
-int HostState::totalUsers() const {
-  int n = 0;
-  for (auto& [v, c] : users) n += c;
-  return n;
-}
-
-void RoomDirectory::Publish(HostState state) {
+void RoomDirectory::Publish(HostState state,
+                            const std::vector<std::pair<std::string, std::string>>& arrivals) {
   std::lock_guard lock(mutex_);
   std::string id = state.id;
+  for (auto& [version, name] : arrivals) {
+    auto it = pending_.find({id, version, name});
+    if (it == pending_.end()) continue;
+    it->second.pop_front();
+    if (it->second.empty()) pending_.erase(it);
+  }
   local_[id] = std::move(state);
   ++generation_;
 }
@@ -59,7 +60,7 @@ void RoomDirectory::Expire(Clock::time_point now) {
 }
 
 int RoomDirectory::LoadOf(const HostState& h) const {
-  int n = h.totalUsers();
+  int n = h.inRooms;
   for (auto& [key, times] : pending_)
     if (std::get<0>(key) == h.id) n += static_cast<int>(times.size());
   return n;
@@ -72,14 +73,19 @@ std::optional<HostState> RoomDirectory::Owner(const std::string& version, const 
     return std::any_of(h.rooms.begin(), h.rooms.end(),
                        [&](const DirectoryRoom& r) { return r.version == version && r.name == name; });
   };
+  auto answer = [&](const HostState& h) {
+    HostState a = h;
+    a.load = LoadOf(h);
+    return a;
+  };
   for (auto& [id, h] : local_)
-    if (owns(h)) return h;
+    if (owns(h)) return answer(h);
   for (auto& h : remote_)
-    if (owns(h)) return h;
+    if (owns(h)) return answer(h);
   // A room placed a moment ago, its creator still on the way.
   for (auto& [key, times] : pending_)
     if (std::get<1>(key) == version && std::get<2>(key) == name)
-      if (const HostState* h = Find(std::get<0>(key))) return *h;
+      if (const HostState* h = Find(std::get<0>(key))) return answer(*h);
   return std::nullopt;
 }
 
@@ -109,14 +115,6 @@ std::optional<HostState> RoomDirectory::Place(const std::string& version, const 
 void RoomDirectory::Expect(const std::string& hostId, const std::string& version, const std::string& name) {
   std::lock_guard lock(mutex_);
   pending_[{hostId, version, name}].push_back(Clock::now());
-}
-
-void RoomDirectory::Arrived(const std::string& hostId, const std::string& version, const std::string& name) {
-  std::lock_guard lock(mutex_);
-  auto it = pending_.find({hostId, version, name});
-  if (it == pending_.end()) return;
-  it->second.pop_front();
-  if (it->second.empty()) pending_.erase(it);
 }
 
 int32_t RoomDirectory::UsersOf(const std::string& version) const {

@@ -78,6 +78,7 @@ bool RoomServer::Start(std::string* error) {
   port_ = bound.port;
   log_->info("listening on {}:{} (max users {}, max rooms {})", config_.bind, port_, config_.maxUsers,
              config_.maxRooms);
+  PublishIfDue(true);  // a set places rooms only on hosts it has heard of
   return true;
 }
 

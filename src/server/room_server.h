@@ -200,7 +200,9 @@ class RoomServer {
   uint64_t busyMicros_ = 0;
   bool setDirty_ = true;  // something the directory shows changed since the last publish
   uint64_t seenGeneration_ = 0;
-  bool directoryMoved_ = false;  // other hosts changed what the lobby shows
+  bool directoryMoved_ = false;
+  std::vector<std::pair<std::string, std::string>>
+      arrivals_;  // (version, room) since the last publish  // other hosts changed what the lobby shows
   std::chrono::steady_clock::time_point lastPublish_;
 };
 

@@ -1,6 +1,5 @@
 // Rooms: entering (created on first use), leaving, and what the room keeps for late joiners
 // (properties, open or closed, its scene).
-#include "server/room_directory.h"
 #include "server/room_server_send.h"
 
 namespace bv::server {
@@ -74,7 +73,6 @@ void RoomServer::JoinInto(Session& s, Room& room, bool created) {
   entered.player = {me.actor, me.nick, me.props};
   Broadcast(room, entered, me.actor);
   lobbyDirty_.insert(s.version);
-  if (config_.directory) config_.directory->Arrived(config_.hostId, s.version, room.name());
 }
 
 void RoomServer::LeaveCurrentRoom(Session& s) {

@@ -13,7 +13,11 @@ constexpr size_t kListedRooms = 500;
 
 }  // namespace
 
-bool RoomServer::AtCapacity() const { return welcomed_ > config_.capacity; }
+bool RoomServer::AtCapacity() const {
+  int inRooms = 0;
+  for (auto& [key, r] : rooms_) inRooms += static_cast<int>(r->players().size());
+  return inRooms >= config_.capacity;
+}
 
 bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
   RoomDirectory& dir = *config_.directory;
@@ -23,10 +27,15 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     return true;
   };
   auto mode = static_cast<net::JoinMode>(m.mode);
+  // Handled on this host: a user sent here is no longer on the way. True when this host is full.
+  auto here = [&] {
+    arrivals_.emplace_back(s.version, m.name);
+    return AtCapacity();
+  };
   if (auto owner = dir.Owner(s.version, m.name)) {
-    if (owner->id == config_.hostId) return AtCapacity() ? fail(net::ErrorCode::ServerFull) : false;
+    if (owner->id == config_.hostId) return here() ? fail(net::ErrorCode::ServerFull) : false;
     if (mode == net::JoinMode::Create) return fail(net::ErrorCode::NameTaken);
-    if (owner->totalUsers() >= owner->capacity) return fail(net::ErrorCode::ServerFull);
+    if (owner->load >= owner->capacity) return fail(net::ErrorCode::ServerFull);
     dir.Expect(owner->id, s.version, m.name);
     HandOver(s, *owner, m);
     return true;
@@ -37,7 +46,7 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     log_->warn("session {}: no room host has room for '{}': server full", s.id, m.name);
     return fail(net::ErrorCode::ServerFull);
   }
-  if (to->id == config_.hostId) return false;
+  if (to->id == config_.hostId) return here() ? fail(net::ErrorCode::ServerFull) : false;
   HandOver(s, *to, m);
   return true;
 }
@@ -64,10 +73,13 @@ void RoomServer::PublishIfDue(bool force) {
     h.capacity = config_.ownsRooms ? config_.capacity : 0;
     for (auto& [id, x] : sessions_)
       if (x->welcomed) ++h.users[x->version];
-    for (auto& [key, r] : rooms_)
+    for (auto& [key, r] : rooms_) {
+      h.inRooms += static_cast<int>(r->players().size());
       h.rooms.push_back(
           {r->version(), r->name(), static_cast<int32_t>(r->players().size()), r->maxPlayers(), r->open()});
-    dir.Publish(std::move(h));
+    }
+    dir.Publish(std::move(h), arrivals_);
+    arrivals_.clear();
     lastPublish_ = now;
     setDirty_ = false;
   }
