@@ -3,6 +3,8 @@
 #pragma once
 
 #include <spdlog/logger.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -197,8 +199,12 @@ class RoomServer {
   std::unordered_map<ENetPeer*, std::chrono::steady_clock::time_point> handshakes_;
   int welcomed_ = 0;
   mutable net::Stats stats_;
-  uint64_t busyMicros_ = 0;
-  bool setDirty_ = true;  // something the directory shows changed since the last publish
+  // The polling thread's CPU clock (busy time), known from the first poll.
+  bool pollThreadKnown_ = false;
+  clockid_t pollClock_{};
+  uint64_t pollCpuFrom_ = 0;
+  mutable uint64_t busyMicros_ = 0;  // as last read
+  bool setDirty_ = true;             // something the directory shows changed since the last publish
   uint64_t seenGeneration_ = 0;
   bool directoryMoved_ = false;
   std::vector<std::pair<std::string, std::string>>
