@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(1, 4000));
   app.add_option("--public-address", cfg.publicAddress,
-                 "Address clients of other servers reach this one at (with --directory)");
+                 "Host clients are sent to for a shard (empty: the one they reached the server at)");
   bv::server::LeaderboardConfig board;
   app.add_option("--leaderboard-db", board.dbPath, "SQLite file of the web leaderboard (needs --http-port)");
   // No defaults shown and never logged: best kept in the --config file.
