@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -44,6 +45,7 @@ struct Options {
 
 struct Bot {
   std::unique_ptr<net::Link> link;  // one socket per client, like the game
+  std::string address;              // the host it talks to: the front host, then its room's shard
   int32_t actor = 0;
   uint32_t view = 0;
   bool joined = false;
@@ -78,10 +80,16 @@ uint32_t NameId(Bot& b, net::Writer& w, const std::string& name) {
 struct Shared {
   Options opt;
   Clock::time_point epoch;
-  std::atomic<int> joined{0};
+  std::atomic<int> joined{0}, full{0}, handedOver{0};
   std::atomic<bool> go{false}, stop{false};
-  std::atomic<uint64_t> upBytes{0}, downBytes{0};
+  std::atomic<uint64_t> upBytes{0}, downBytes{0}, upDatagrams{0}, downDatagrams{0};
   std::atomic<int> measuredClients{0};
+  std::mutex hostsMutex;
+  std::vector<std::string> hosts;  // every host a client joined a room on
+  void JoinedOn(const std::string& host) {
+    std::lock_guard lock(hostsMutex);
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+  }
 };
 
 class Worker {
@@ -96,8 +104,9 @@ class Worker {
       r.probe = (firstRoom_ + static_cast<int>(i) + 1) % sh_.opt.probeEvery == 0;
       r.bots.resize(kPlayersPerRoom);
       for (auto& b : r.bots) {
+        b.address = sh_.opt.server;
         b.link = std::make_unique<net::Link>();
-        b.link->Connect(sh_.opt.server, {.validate = false}, nullptr);
+        b.link->Connect(b.address, {.validate = false}, nullptr);
         b.phase = phase(rng);
         b.probe = r.probe;
       }
@@ -141,20 +150,57 @@ class Worker {
     }
     for (auto& r : rigs_)
       for (auto& b : r.bots) {
-        if (!r.probe) {
+        if (!r.probe && b.joined) {
           net::LinkTraffic t = b.link->traffic();
           sh_.upBytes += t.sentBytes + kIpUdpHeader * t.sentDatagrams;
           sh_.downBytes += t.receivedBytes + kIpUdpHeader * t.receivedDatagrams;
+          sh_.upDatagrams += t.sentDatagrams;
+          sh_.downDatagrams += t.receivedDatagrams;
           ++sh_.measuredClients;
         }
-        b.link->Close();  // goodbye, so that a second run does not meet these clients as ghosts
-        b.link.reset();
       }
+    Goodbye();
   }
 
   std::vector<uint32_t> latency_;
 
  private:
+  // Says goodbye on every link and waits (bounded) for the answers, so that the server frees the
+  // peers at once instead of timing them out.
+  void Goodbye() {
+    for (auto& r : rigs_)
+      for (auto& b : r.bots)
+        if (b.link->up()) b.link->DisconnectLater();
+    auto until = Clock::now() + std::chrono::seconds(3);
+    for (bool open = true; open && Clock::now() < until;) {
+      open = false;
+      for (auto& r : rigs_)
+        for (auto& b : r.bots) {
+          if (!b.link) continue;
+          bool down = false;
+          b.link->Service(0,
+                          [&](net::LinkEvent& e) { down |= e.kind == net::LinkEvent::Kind::Disconnected; });
+          if (down || !b.link->up())
+            b.link.reset();
+          else
+            open = true;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto& r : rigs_)
+      for (auto& b : r.bots) b.link.reset();
+  }
+
+  // The room lives on another host: connect there (an empty host: the one of --server).
+  void HandOver(Bot& b, const net::MoveTo& m) {
+    std::string host = m.host;
+    if (host.empty()) host = sh_.opt.server.substr(0, sh_.opt.server.rfind(':'));
+    b.address = host + ":" + std::to_string(m.port);
+    b.link = std::make_unique<net::Link>();
+    b.link->Connect(b.address, {.validate = false}, nullptr);
+    ++sh_.handedOver;
+  }
+
   // Sleeps until the next frame is due or a probe's socket has something to read, and reads it.
   void WaitForProbes(int64_t micros) {
     if (probeFds_.empty())
@@ -184,7 +230,11 @@ class Worker {
       }
       int64_t now = Micros(sh_.epoch);
       for (auto& m : e.messages) {
-        if (auto* j = std::get_if<net::RoomJoined>(&m)) {
+        if (auto* to = std::get_if<net::MoveTo>(&m)) {
+          moves_.emplace_back(&b, *to);
+        } else if (auto* f = std::get_if<net::OpFailed>(&m)) {
+          if (f->code == static_cast<uint8_t>(net::ErrorCode::ServerFull)) ++sh_.full;
+        } else if (auto* j = std::get_if<net::RoomJoined>(&m)) {
           b.actor = j->actor;
           b.view = static_cast<uint32_t>(j->actor) * net::kViewsPerActor + 1;
           net::Writer w;
@@ -192,6 +242,7 @@ class Worker {
           SendWriter(*b.link, w, net::kReliableChannel);
           b.joined = true;
           ++sh_.joined;
+          sh_.JoinedOn(b.address);
         } else if (std::holds_alternative<net::PlayerEntered>(m)) {
           b.repeats.ForgetAll();
         } else if (auto* s = std::get_if<net::Streamed>(&m)) {
@@ -207,6 +258,9 @@ class Worker {
         }
       }
     });
+    // Not inside the link's own callback: the hand-over replaces the link.
+    for (auto& [bot, to] : moves_) HandOver(*bot, to);
+    moves_.clear();
   }
 
   void Frame(Bot& b, int64_t now) {
@@ -257,6 +311,7 @@ class Worker {
   std::vector<RoomRig> rigs_;
   std::vector<pollfd> probeFds_;
   std::vector<std::pair<Bot*, int>> probeBots_;
+  std::vector<std::pair<Bot*, net::MoveTo>> moves_;
 };
 
 // A separate connection that asks the server for its counters.
@@ -307,7 +362,7 @@ double Percentile(std::vector<uint32_t>& v, double p) {
 int main(int argc, char** argv) {
   CLI::App app{"Load generator for the Brawlvane room server"};
   Options opt;
-  app.add_option("--server", opt.server, "HOST:PORT of the room server")->required();
+  app.add_option("--server", opt.server, "HOST:PORT of the room server (its front host)")->required();
   app.add_option("--rooms", opt.rooms, "Rooms of five clients")->check(CLI::Range(1, 1000));
   app.add_option("--seconds", opt.seconds, "How long to measure")->check(CLI::PositiveNumber);
   app.add_option("--threads", opt.threads, "Client threads")->check(CLI::Range(1, 64));
@@ -340,49 +395,91 @@ int main(int argc, char** argv) {
   for (auto& w : workers) pool.emplace_back([&w] { w->Run(); });
 
   int users = opt.rooms * kPlayersPerRoom;
-  auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (sh.joined < users && Clock::now() < deadline)
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (sh.joined + sh.full < users && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (sh.joined < users)
-    std::fprintf(stderr, "loadgen: only %d of %d clients joined\n", sh.joined.load(), users);
+    std::fprintf(stderr, "loadgen: %d of %d clients joined, %d got \"server full\"\n", sh.joined.load(),
+                 users, sh.full.load());
 
-  StatsProbe probe(opt.server);
-  net::Stats before{}, after{};
-  bool haveStats = probe.Get(before);
+  // Every host's own counters: the front host and each shard a client plays on.
+  std::vector<std::string> hosts = {opt.server};
+  {
+    std::lock_guard lock(sh.hostsMutex);
+    for (auto& h : sh.hosts)
+      if (h != opt.server) hosts.push_back(h);
+  }
+  std::vector<std::unique_ptr<StatsProbe>> probes;
+  std::vector<net::Stats> before(hosts.size()), after(hosts.size());
+  std::vector<bool> have(hosts.size(), true);
+  for (auto& h : hosts) probes.push_back(std::make_unique<StatsProbe>(h));
+  for (size_t i = 0; i < hosts.size(); ++i) have[i] = probes[i]->Get(before[i]);
   sh.go = true;
-  probe.Idle(opt.seconds);
-  haveStats = probe.Get(after) && haveStats;
-  if (!haveStats)
-    std::fprintf(stderr, "loadgen: the server did not report its counters; server figures left out\n");
+  for (auto until = Clock::now() +
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.seconds));
+       Clock::now() < until;)
+    for (auto& p : probes) p->Idle(0.02);
+  for (size_t i = 0; i < hosts.size(); ++i) have[i] = probes[i]->Get(after[i]) && have[i];
+  bool haveStats = std::all_of(have.begin(), have.end(), [](bool b) { return b; });
+  if (!haveStats) std::fprintf(stderr, "loadgen: a host did not report its counters; its figures left out\n");
   sh.stop = true;
   for (auto& t : pool) t.join();
 
   std::vector<uint32_t> lat;
   for (auto& w : workers) lat.insert(lat.end(), w->latency_.begin(), w->latency_.end());
-  double secs = haveStats ? (after.uptimeMicros - before.uptimeMicros) / 1e6 : opt.seconds;
-  auto rate = [secs](uint64_t a, uint64_t b) { return static_cast<double>(a - b) / secs; };
-  double clientSecs = opt.seconds;  // client counters run from the start of the measurement to the stop
+  double secs = opt.seconds;
+  auto rate = [](uint64_t a, uint64_t b, double s) { return static_cast<double>(a - b) / s; };
   nlohmann::json out;
-  out["concurrent_users"] = haveStats ? after.users - 1 : sh.joined.load();
+  net::Stats sum{}, sumBefore{};
+  int32_t serverUsers = 0;
+  nlohmann::json perHost = nlohmann::json::array();
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    if (!have[i]) continue;
+    const net::Stats &a = after[i], &b = before[i];
+    double hs = (a.uptimeMicros - b.uptimeMicros) / 1e6;
+    if (hs <= 0) continue;
+    serverUsers += a.users - 1;  // less the counter probe
+    perHost.push_back({{"host", hosts[i]},
+                       {"users", a.users - 1},
+                       {"rooms", a.rooms},
+                       {"busy_fraction", static_cast<double>(a.busyMicros - b.busyMicros) / (hs * 1e6)},
+                       {"datagrams_out_per_s", rate(a.datagramsOut, b.datagramsOut, hs)}});
+    for (auto [x, y] : {std::pair{&sum, &a}, std::pair{&sumBefore, &b}}) {
+      x->messagesIn += y->messagesIn;
+      x->messagesOut += y->messagesOut;
+      x->bytesIn += y->bytesIn;
+      x->bytesOut += y->bytesOut;
+      x->datagramsIn += y->datagramsIn;
+      x->datagramsOut += y->datagramsOut;
+      x->busyMicros += y->busyMicros;
+    }
+  }
+  out["users_offered"] = users;
+  out["users_joined"] = sh.joined.load();
+  out["users_server_full"] = sh.full.load();
+  out["handed_over"] = sh.handedOver.load();
+  out["concurrent_users"] = haveStats ? serverUsers : sh.joined.load();
   out["rooms"] = opt.rooms;
   out["idle"] = opt.idle;
   out["seconds"] = secs;
-  if (haveStats) {
-    out["server_messages_in_per_s"] = rate(after.messagesIn, before.messagesIn);
-    out["server_messages_out_per_s"] = rate(after.messagesOut, before.messagesOut);
-    out["server_bytes_in_per_s"] =
-        rate(after.bytesIn, before.bytesIn) + kIpUdpHeader * rate(after.datagramsIn, before.datagramsIn);
-    out["server_bytes_out_per_s"] =
-        rate(after.bytesOut, before.bytesOut) + kIpUdpHeader * rate(after.datagramsOut, before.datagramsOut);
-    out["server_datagrams_out_per_s"] = rate(after.datagramsOut, before.datagramsOut);
-    out["server_busy_fraction"] = static_cast<double>(after.busyMicros - before.busyMicros) / (secs * 1e6);
-  }
+  out["hosts"] = perHost;
+  out["server_messages_in_per_s"] = rate(sum.messagesIn, sumBefore.messagesIn, secs);
+  out["server_messages_out_per_s"] = rate(sum.messagesOut, sumBefore.messagesOut, secs);
+  out["server_bytes_in_per_s"] = rate(sum.bytesIn, sumBefore.bytesIn, secs) +
+                                 kIpUdpHeader * rate(sum.datagramsIn, sumBefore.datagramsIn, secs);
+  out["server_bytes_out_per_s"] = rate(sum.bytesOut, sumBefore.bytesOut, secs) +
+                                  kIpUdpHeader * rate(sum.datagramsOut, sumBefore.datagramsOut, secs);
+  out["server_datagrams_out_per_s"] = rate(sum.datagramsOut, sumBefore.datagramsOut, secs);
+  out["server_busy_cores"] = static_cast<double>(sum.busyMicros - sumBefore.busyMicros) / (secs * 1e6);
   out["relay_latency_ms_p50"] = Percentile(lat, 0.50);
   out["relay_latency_ms_p99"] = Percentile(lat, 0.99);
   out["latency_samples"] = lat.size();
   int measured = std::max(1, sh.measuredClients.load());
+  double clientSecs = opt.seconds;  // client counters run from the start of the measurement to the stop
   out["client_up_bytes_per_s"] = static_cast<double>(sh.upBytes) / measured / clientSecs;
   out["client_down_bytes_per_s"] = static_cast<double>(sh.downBytes) / measured / clientSecs;
+  out["client_up_datagrams_per_s"] = static_cast<double>(sh.upDatagrams) / measured / clientSecs;
+  out["client_down_datagrams_per_s"] = static_cast<double>(sh.downDatagrams) / measured / clientSecs;
   std::printf("%s\n", bv::JsonText(out).c_str());
   return 0;
 }

@@ -4,9 +4,11 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "server/leaderboard.h"
 #include "server/room_server.h"
+#include "server/shard_set.h"
 #include "server/web_counter.h"
 
 namespace {
@@ -38,6 +40,15 @@ int main(int argc, char** argv) {
   app.add_option("--batch-ms", cfg.batchMs, "Longest a relay waits to share a datagram (0: none)")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 50.0));
+  int shards = bv::server::ShardSet::DefaultShards();
+  app.add_option("--shards", shards, "Room hosts, each on its own thread and port (port+1..port+N)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 64));
+  app.add_option("--shard-capacity", cfg.capacity, "Users one shard takes before answering \"server full\"")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 4000));
+  app.add_option("--public-address", cfg.publicAddress,
+                 "Host clients are sent to for a shard (empty: the one they reached the server at)");
   bv::server::LeaderboardConfig board;
   app.add_option("--leaderboard-db", board.dbPath, "SQLite file of the web leaderboard (needs --http-port)");
   // No defaults shown and never logged: best kept in the --config file.
@@ -60,7 +71,7 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  bv::server::RoomServer server(cfg);
+  bv::server::ShardSet server(cfg, shards);
   std::string err;
   if (!server.Start(&err)) {
     std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
@@ -88,7 +99,8 @@ int main(int argc, char** argv) {
       server.log().info("leaderboard on {} and {} (scores in {})", bv::server::Leaderboard::kPagePath,
                         bv::server::Leaderboard::kPrefix, board.dbPath);
   }
-  server.Run(g_stop);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.log().info("stopping");
+  server.Stop();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <enet/enet.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
@@ -24,9 +25,10 @@ void EnsureEnet() {
   std::call_once(once, [] { enet_initialize(); });
 }
 
-uint64_t ThreadCpuMicros() {
+// Zero when the clock cannot be read (its thread has ended).
+uint64_t CpuMicros(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  if (clock_gettime(clock, &ts) != 0) return 0;
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
@@ -78,6 +80,7 @@ bool RoomServer::Start(std::string* error) {
   port_ = bound.port;
   log_->info("listening on {}:{} (max users {}, max rooms {})", config_.bind, port_, config_.maxUsers,
              config_.maxRooms);
+  PublishIfDue(true);  // a set places rooms only on hosts it has heard of
   return true;
 }
 
@@ -88,14 +91,21 @@ void RoomServer::Run(const std::atomic<bool>& stop) {
 
 void RoomServer::Poll(int timeoutMs) {
   if (!host_) return;
-  // CPU time, so that ENet's own work counts and the wait for traffic does not.
-  uint64_t cpuFrom = ThreadCpuMicros();
+  // Busy time is the polling thread's CPU time (ENet's work counts, the wait for traffic does not),
+  // read through the thread's clock when asked instead of twice a pass.
+  if (!pollThreadKnown_) {
+    pthread_getcpuclockid(pthread_self(), &pollClock_);
+    pollCpuFrom_ = CpuMicros(pollClock_);
+    pollThreadKnown_ = true;
+  }
   ENetEvent ev;
-  int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
   {
-    SendBatch::Scope batched(*batch_);  // closed before the CPU time is read: it sends
+    // Opened before the service call, so that its acknowledgements and pings leave in the batch.
+    SendBatch::Scope batched(*batch_);
+    int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
     HandleEvents(r, ev);
     SweepAdmission();
+    PublishIfDue(false);
     PushLobby();
     Flush();
   }
@@ -104,7 +114,6 @@ void RoomServer::Poll(int timeoutMs) {
   stats_.datagramsIn += host_->totalReceivedPackets;
   stats_.datagramsOut += host_->totalSentPackets;
   host_->totalReceivedData = host_->totalSentData = host_->totalReceivedPackets = host_->totalSentPackets = 0;
-  busyMicros_ += ThreadCpuMicros() - cpuFrom;
 }
 
 // Handles the event the service returned and the ones queued behind it.
@@ -134,6 +143,8 @@ net::Stats RoomServer::stats() const {
   net::Stats s = stats_;
   s.users = welcomed_;
   s.rooms = static_cast<int32_t>(rooms_.size());
+  if (uint64_t now = pollThreadKnown_ ? CpuMicros(pollClock_) : 0; now >= pollCpuFrom_ && now != 0)
+    busyMicros_ = now - pollCpuFrom_;
   s.busyMicros = busyMicros_;
   s.uptimeMicros = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count());

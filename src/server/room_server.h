@@ -3,6 +3,8 @@
 #pragma once
 
 #include <spdlog/logger.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +26,8 @@ typedef struct _ENetEvent ENetEvent;
 namespace bv::server {
 
 class SendBatch;
+class RoomDirectory;
+struct HostState;
 
 struct ServerConfig {
   std::string bind = "0.0.0.0";
@@ -51,6 +55,13 @@ struct ServerConfig {
   // A lobby client gets a room list at most this many bytes per second (at least every
   // lobbyPushSeconds when small).
   int lobbyBytesPerSecond = 8 * 1024;
+  // One host of a server set (see shard_set.h): the directory all hosts of the set publish to, where
+  // rooms are looked up and placed. Null: this host is its own directory, as a lone server.
+  std::shared_ptr<RoomDirectory> directory;
+  std::string hostId;         // its name in the directory
+  std::string publicAddress;  // what clients of other processes connect to ("": the one they used)
+  bool ownsRooms = true;      // false: the front host, which only serves the lobby
+  int capacity = 500;         // users it takes before new rooms and joins get "server full"
 };
 
 class RoomServer {
@@ -67,6 +78,8 @@ class RoomServer {
   // Polls until stop becomes true.
   void Run(const std::atomic<bool>& stop);
   uint16_t port() const { return port_; }
+  const std::string& hostId() const { return config_.hostId; }
+  int capacity() const { return config_.capacity; }
   net::Stats stats() const;
   spdlog::logger& log() { return *log_; }
 
@@ -127,6 +140,14 @@ class RoomServer {
   void SendLobbyState(Session& s);
   int UsersOf(const std::string& version) const;
 
+  // ---- the server set (room_server_set.cpp) ----
+  // True when the entry was answered here (handed over or refused); false: this host takes it.
+  bool RouteEntry(Session& s, const net::EnterRoom& m);
+  void HandOver(Session& s, const HostState& to, const net::EnterRoom& m);
+  void PublishIfDue(bool force);
+  void FillLobby(const std::string& version, net::RoomList& list, net::LobbyStats& counts);
+  bool AtCapacity() const;
+
   // ---- receiving (room_server_receive.cpp) ----
   // Every datagram passes here: size, decoding, the sender's budget and each message's checks,
   // then Handle.
@@ -179,7 +200,17 @@ class RoomServer {
   std::unordered_map<ENetPeer*, std::chrono::steady_clock::time_point> handshakes_;
   int welcomed_ = 0;
   mutable net::Stats stats_;
-  uint64_t busyMicros_ = 0;
+  // The polling thread's CPU clock (busy time), known from the first poll.
+  bool pollThreadKnown_ = false;
+  clockid_t pollClock_{};
+  uint64_t pollCpuFrom_ = 0;
+  mutable uint64_t busyMicros_ = 0;  // as last read
+  bool setDirty_ = true;             // something the directory shows changed since the last publish
+  uint64_t seenGeneration_ = 0;
+  bool directoryMoved_ = false;
+  std::vector<std::pair<std::string, std::string>>
+      arrivals_;  // (version, room) since the last publish  // other hosts changed what the lobby shows
+  std::chrono::steady_clock::time_point lastPublish_;
 };
 
 }  // namespace bv::server

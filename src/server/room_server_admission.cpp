@@ -188,17 +188,22 @@ int RoomServer::UsersOf(const std::string& version) const {
 
 void RoomServer::SendLobbyState(Session& s) {
   net::RoomList list;
-  int rooms = 0;
-  for (auto& [key, r] : rooms_) {
-    if (key.first != s.version) continue;
-    ++rooms;
-    if (list.rooms.size() < 500)
-      list.rooms.push_back(
-          {r->name(), static_cast<int32_t>(r->players().size()), r->maxPlayers(), r->open()});
+  net::LobbyStats counts;
+  if (config_.directory) {
+    FillLobby(s.version, list, counts);  // the rooms of every host of the set
+  } else {
+    for (auto& [key, r] : rooms_) {
+      if (key.first != s.version) continue;
+      ++counts.rooms;
+      if (list.rooms.size() < 500)
+        list.rooms.push_back(
+            {r->name(), static_cast<int32_t>(r->players().size()), r->maxPlayers(), r->open()});
+    }
+    counts.playersOnline = UsersOf(s.version);
   }
   size_t before = s.reliable.size();
   Send(s, list);
-  Send(s, net::LobbyStats{UsersOf(s.version), rooms});
+  Send(s, counts);
   // The next list waits long enough to keep this client's lobby traffic under its budget.
   double wait = std::max(config_.lobbyPushSeconds,
                          static_cast<double>(s.reliable.size() - std::min(before, s.reliable.size())) /
@@ -209,11 +214,14 @@ void RoomServer::SendLobbyState(Session& s) {
 // Changes mark the lobby clients of their version; each gets the news when its own wait is over.
 void RoomServer::PushLobby() {
   auto now = Clock::now();
-  if (!lobbyDirty_.empty() && Seconds(now - lastLobbyPush_) >= std::min(0.05, config_.lobbyPushSeconds)) {
+  if ((!lobbyDirty_.empty() || directoryMoved_) &&
+      Seconds(now - lastLobbyPush_) >= std::min(0.05, config_.lobbyPushSeconds)) {
     lastLobbyPush_ = now;
     for (auto& [id, s] : sessions_)
-      if (s->welcomed && s->wantsLobby && !s->room && lobbyDirty_.count(s->version)) lobbyStale_.insert(id);
+      if (s->welcomed && s->wantsLobby && !s->room && (directoryMoved_ || lobbyDirty_.count(s->version)))
+        lobbyStale_.insert(id);
     lobbyDirty_.clear();
+    directoryMoved_ = false;
   }
   if (lobbyStale_.empty()) return;
   for (auto it = lobbyStale_.begin(); it != lobbyStale_.end();) {

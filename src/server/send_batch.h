@@ -1,9 +1,10 @@
 // Datagrams the server sends during one flush leave together in sendmmsg calls instead of one
 // system call each: on loopback and on virtual machines the per-call cost dominates the server.
 //
-// ENet sends through enet_socket_send, which the dynamic linker lets this program replace. The
-// replacement behaves as ENet's own for every socket, except that while a SendBatch is open on
-// this thread, datagrams to its socket are queued and leave when it closes.
+// ENet sends through enet_socket_send, which the dynamic linker lets the server binary replace
+// (send_interpose.cpp, linked into the server only). The replacement behaves as ENet's own for
+// every socket, except that while a SendBatch is open on this thread, datagrams to its socket are
+// queued and leave when it closes. Without it (the game's built-in server) nothing is queued.
 #pragma once
 
 #include <cstddef>

@@ -116,7 +116,8 @@ class NetTest : public ::testing::Test {
     clients_.clear();
     server_.reset();
   }
-  std::string Address() const { return server_->address(); }
+  // A server set under test puts its front host's address here.
+  std::string Address() const { return address_.empty() ? server_->address() : address_; }
 
   Client& AddClient(const std::string& nick, const std::string& version = "1.0", bool connect = true) {
     auto c = std::make_unique<Client>();
@@ -166,6 +167,7 @@ class NetTest : public ::testing::Test {
   }
 
   std::unique_ptr<LoopbackServer> server_;
+  std::string address_;
   std::vector<std::unique_ptr<Client>> clients_;
   FramePump pump_ = FramePump::Over(clients_);
 };

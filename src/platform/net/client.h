@@ -239,6 +239,7 @@ class NetworkClient : public EngineSystem, public ViewHost {
   void Flush();
   void OnWelcome(net::Welcome& m);
   void OnRefused(net::Refused& m);
+  void OnMoveTo(net::MoveTo& m);
 
   // ---- reconnecting (client_reconnect.cpp) ----
   void ScheduleReconnect(DisconnectCause cause);
@@ -299,6 +300,10 @@ class NetworkClient : public EngineSystem, public ViewHost {
   double nextFlush_ = 0, nextStream_ = 0;
   uint32_t lastDisconnectData_ = 0;
   DisconnectCause refused_ = DisconnectCause::None;
+  // A room entry handed over to another room host: sent there once welcomed.
+  std::optional<net::EnterRoom> handover_;
+  bool movePending_ = false;  // the link closes for the hand-over, not for good
+  int handovers_ = 0;         // of the current room entry; a server sending it around stops here
 
   bool retrying_ = false, everWelcomed_ = false, rejoining_ = false;
   int attempt_ = 0;

@@ -112,6 +112,14 @@ void NetworkClient::SetOfflineMode(bool on) {
 }
 
 void NetworkClient::OnLinkDown() {
+  if (movePending_ && !userDisconnect_) {
+    movePending_ = false;
+    CloseLink();
+    if (StartLink(settings_.connectTimeoutMs)) return;  // the entry goes out once welcomed there
+    handover_.reset();
+  }
+  movePending_ = false;
+  handover_.reset();
   bool wasUp = linkUp_;
   uint32_t reason = lastDisconnectData_;
   CloseLink();
@@ -195,6 +203,14 @@ void NetworkClient::Service() {
 
 void NetworkClient::OnWelcome(net::Welcome&) {
   welcomed_ = everWelcomed_ = true;
+  if (handover_) {
+    engine_.log().Write(LogLevel::Info, "network: handed over to " + address_);
+    attempt_ = 0;
+    Queue(*handover_);
+    handover_.reset();
+    state_ = ClientState::Joining;
+    return;
+  }
   state_ = ClientState::ConnectedToMaster;
   engine_.log().Write(LogLevel::Info, "network: connected to " + address_);
   attempt_ = 0;
@@ -208,6 +224,21 @@ void NetworkClient::OnRefused(net::Refused& m) {
       code == net::ErrorCode::MaxUsers ? DisconnectCause::MaxUsersReached : DisconnectCause::VersionMismatch;
   engine_.log().Write(LogLevel::Warning, "network: the server refused this client: " + m.text);
   if (code == net::ErrorCode::MaxUsers) Emit([](NetBehaviour& b) { b.OnMaxUsersReached(); });
+}
+
+// The room lives on another host of the server: this link ends (the server says goodbye), then
+// the client connects there and enters the room again.
+void NetworkClient::OnMoveTo(net::MoveTo& m) {
+  constexpr int kMaxHandovers = 3;
+  if (state_ != ClientState::Joining || room_ || ++handovers_ > kMaxHandovers) {
+    engine_.log().Write(LogLevel::Warning, "network: unexpected hand-over to another room host ignored");
+    return;
+  }
+  std::string host = m.host;
+  if (host.empty()) host = address_.substr(0, address_.rfind(':'));
+  address_ = host + ":" + std::to_string(m.port);
+  handover_ = net::EnterRoom{m.room, m.maxPlayers, m.mode};
+  movePending_ = true;
 }
 
 // ---- sending ----

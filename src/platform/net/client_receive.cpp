@@ -27,6 +27,7 @@ struct NetworkClient::Receivers {
       for (auto [kind, fn] : {
                On<net::Welcome, &NetworkClient::OnWelcome>(),
                On<net::Refused, &NetworkClient::OnRefused>(),
+               On<net::MoveTo, &NetworkClient::OnMoveTo>(),
                On<net::LobbyJoined, &NetworkClient::OnLobbyJoined>(),
                On<net::RoomList, &NetworkClient::OnRoomList>(),
                On<net::LobbyStats, &NetworkClient::OnLobbyStats>(),

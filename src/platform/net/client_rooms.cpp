@@ -71,6 +71,7 @@ bool NetworkClient::EnterRoom(const char* what, const std::string& name, int max
     return false;
   }
   if (offline_) return EnterOfflineRoom(name, maxPlayers, mode != net::JoinMode::Join), true;
+  handovers_ = 0;
   Queue(m);
   state_ = ClientState::Joining;
   return true;

@@ -102,6 +102,8 @@ const char* ErrorText(ErrorCode code) {
       return "not allowed";
     case ErrorCode::VersionMismatch:
       return "protocol version mismatch";
+    case ErrorCode::ServerFull:
+      return "server full";
     case ErrorCode::MaxUsers:
       return "maximum concurrent users reached";
   }
@@ -181,6 +183,11 @@ std::string Validate(const Message& m) {
           if (!NameOk(x.name, Limits::kResourceName)) return "bad scene name";
         } else if constexpr (std::is_same_v<T, PropsChanged>) {
           return CheckProps(x.props, Limits::kPropsPerPlayer);
+        } else if constexpr (std::is_same_v<T, MoveTo>) {
+          if (x.host.size() > 253 || x.port == 0) return "bad hand-over address";
+          if (!NameOk(x.room, Limits::kRoomName)) return "bad room name";
+          if (x.maxPlayers < 0 || x.maxPlayers > Limits::kMaxPlayers) return "bad player limit";
+          if (x.mode > static_cast<uint8_t>(JoinMode::JoinOrCreate)) return "bad join mode";
         } else if constexpr (std::is_same_v<T, SceneChanged>) {
           if (!NameOk(x.name, Limits::kResourceName, true)) return "bad scene name";
         } else if constexpr (std::is_same_v<T, Refused>) {

@@ -35,7 +35,7 @@ concept WireStruct = requires {
 };
 
 // Raised whenever a message changes meaning; a server refuses clients of another version.
-constexpr uint32_t kProtocolVersion = 2;
+constexpr uint32_t kProtocolVersion = 3;
 constexpr uint16_t kDefaultPort = 24170;
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kStreamChannel = 1;
@@ -79,6 +79,7 @@ enum class ErrorCode : uint8_t {
   NotAllowed,
   VersionMismatch,
   MaxUsers,
+  ServerFull,  // every room host of the server is at its capacity
 };
 const char* ErrorText(ErrorCode code);
 
@@ -273,6 +274,21 @@ struct SceneChanged {
   std::string name;
   BV_WIRE_FIELDS(name);
 };
+// The hand-over to another room host. A server made of several hosts (threads of one process, or
+// several processes sharing a directory) answers an EnterRoom whose room lives, or is placed, on
+// another host with MoveTo instead of the room. The client closes this link, connects to host:port
+// (an empty host: the host it reached this server at), says Hello there as usual and sends the
+// EnterRoom again with these values; its game sees one room entry (no second connected event).
+// A room never spans hosts, so everything of the room (replay for late joiners included) comes
+// from the host it lives on.
+struct MoveTo {
+  std::string host;
+  uint16_t port = 0;
+  std::string room;
+  int32_t maxPlayers = 0;
+  uint8_t mode = 0;  // JoinMode
+  BV_WIRE_FIELDS(host, port, room, maxPlayers, mode);
+};
 struct Stats {
   int32_t users = 0;
   int32_t rooms = 0;
@@ -300,7 +316,7 @@ using Message =
                  DespawnPlayer, DefineName, Call, Stream, SetScene, StatsRequest, Welcome, Refused,
                  LobbyJoined, RoomList, LobbyStats, RoomJoined, OpFailed, RoomLeft, PlayerEntered, PlayerLeft,
                  MasterSwitched, NickChanged, PropsChanged, Spawned, Despawned, PlayerDespawned, Called,
-                 Streamed, SceneChanged, Stats, Probe, ProbeReply>;
+                 Streamed, SceneChanged, Stats, Probe, ProbeReply, MoveTo>;
 
 // Collects the messages of one flush into one payload.
 class Writer {

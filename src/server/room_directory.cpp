@@ -1,0 +1,143 @@
+#include "server/room_directory.h"
+
+#include <algorithm>
+
+namespace bv::server {
+
+void RoomDirectory::Publish(HostState state,
+                            const std::vector<std::pair<std::string, std::string>>& arrivals) {
+  std::lock_guard lock(mutex_);
+  std::string id = state.id;
+  for (auto& [version, name] : arrivals) {
+    auto it = pending_.find({id, version, name});
+    if (it == pending_.end()) continue;
+    it->second.pop_front();
+    if (it->second.empty()) pending_.erase(it);
+  }
+  local_[id] = std::move(state);
+  ++generation_;
+}
+
+void RoomDirectory::Withdraw(const std::string& hostId) {
+  std::lock_guard lock(mutex_);
+  local_.erase(hostId);
+  ++generation_;
+}
+
+void RoomDirectory::SetRemote(std::vector<HostState> hosts) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(hosts, [&](const HostState& h) { return local_.count(h.id) != 0; });
+  remote_ = std::move(hosts);
+  ++generation_;
+}
+
+std::vector<HostState> RoomDirectory::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  std::vector<HostState> all;
+  for (auto& [id, h] : local_) all.push_back(h);
+  all.insert(all.end(), remote_.begin(), remote_.end());
+  return all;
+}
+
+uint64_t RoomDirectory::generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+const HostState* RoomDirectory::Find(const std::string& hostId) const {
+  if (auto it = local_.find(hostId); it != local_.end()) return &it->second;
+  for (auto& h : remote_)
+    if (h.id == hostId) return &h;
+  return nullptr;
+}
+
+void RoomDirectory::Expire(Clock::time_point now) {
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    auto& times = it->second;
+    while (!times.empty() && now - times.front() > kPendingFor) times.pop_front();
+    it = times.empty() ? pending_.erase(it) : std::next(it);
+  }
+}
+
+int RoomDirectory::LoadOf(const HostState& h) const {
+  int n = h.inRooms;
+  for (auto& [key, times] : pending_)
+    if (std::get<0>(key) == h.id) n += static_cast<int>(times.size());
+  return n;
+}
+
+std::optional<HostState> RoomDirectory::Owner(const std::string& version, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Expire(Clock::now());
+  auto owns = [&](const HostState& h) {
+    return std::any_of(h.rooms.begin(), h.rooms.end(),
+                       [&](const DirectoryRoom& r) { return r.version == version && r.name == name; });
+  };
+  auto answer = [&](const HostState& h) {
+    HostState a = h;
+    a.load = LoadOf(h);
+    return a;
+  };
+  for (auto& [id, h] : local_)
+    if (owns(h)) return answer(h);
+  for (auto& h : remote_)
+    if (owns(h)) return answer(h);
+  // A room placed a moment ago, its creator still on the way.
+  for (auto& [key, times] : pending_)
+    if (std::get<1>(key) == version && std::get<2>(key) == name)
+      if (const HostState* h = Find(std::get<0>(key))) return answer(*h);
+  return std::nullopt;
+}
+
+std::optional<HostState> RoomDirectory::Place(const std::string& version, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Expire(Clock::now());
+  const HostState* best = nullptr;
+  int bestLoad = 0;
+  auto consider = [&](const HostState& h) {
+    if (!h.ownsRooms) return;
+    int load = LoadOf(h);
+    if (load >= h.capacity) return;
+    // The least-loaded relative to capacity; ties go to the first (local hosts come first).
+    if (!best || static_cast<int64_t>(load) * best->capacity < static_cast<int64_t>(bestLoad) * h.capacity) {
+      best = &h;
+      bestLoad = load;
+    }
+  };
+  for (auto& [id, h] : local_) consider(h);
+  for (auto& h : remote_) consider(h);
+  if (!best) return std::nullopt;
+  pending_[{best->id, version, name}].push_back(Clock::now());
+  ++generation_;
+  return *best;
+}
+
+void RoomDirectory::Expect(const std::string& hostId, const std::string& version, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  pending_[{hostId, version, name}].push_back(Clock::now());
+}
+
+int32_t RoomDirectory::UsersOf(const std::string& version) const {
+  std::lock_guard lock(mutex_);
+  int32_t n = 0;
+  auto add = [&](const HostState& h) {
+    if (auto it = h.users.find(version); it != h.users.end()) n += it->second;
+  };
+  for (auto& [id, h] : local_) add(h);
+  for (auto& h : remote_) add(h);
+  return n;
+}
+
+std::vector<DirectoryRoom> RoomDirectory::RoomsOf(const std::string& version) const {
+  std::lock_guard lock(mutex_);
+  std::vector<DirectoryRoom> out;
+  auto add = [&](const HostState& h) {
+    for (auto& r : h.rooms)
+      if (r.version == version) out.push_back(r);
+  };
+  for (auto& [id, h] : local_) add(h);
+  for (auto& h : remote_) add(h);
+  return out;
+}
+
+}  // namespace bv::server

@@ -1,0 +1,77 @@
+// Which room host owns which room: every host of a server set publishes what it holds (users,
+// rooms with their counts), and any host asks it where a room lives or where a new one should go.
+// Shared by the hosts of one process (each on its own thread); a remote store can extend it to
+// several processes (see directory_store.h).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace bv::server {
+
+struct DirectoryRoom {
+  std::string version, name;
+  int32_t players = 0, maxPlayers = 0;
+  bool open = true;
+};
+
+// What one room host holds, as it last published it.
+struct HostState {
+  std::string id;       // unique in the set: "process/shard"
+  std::string address;  // where clients reach it; empty: the address they reached the process at
+  uint16_t port = 0;
+  bool ownsRooms = true;  // the front host only serves the lobby
+  int capacity = 0;       // users it takes in rooms (0: none)
+  int inRooms = 0;        // users in its rooms now
+  int load = 0;           // filled in by the directory's answers: users in rooms and on their way there
+  std::map<std::string, int32_t> users;  // welcomed users per game version
+  std::vector<DirectoryRoom> rooms;
+};
+
+class RoomDirectory {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // A hand-over not confirmed by the host within this long no longer counts against it.
+  static constexpr std::chrono::seconds kPendingFor{5};
+
+  // Replaces what the host published before (hosts are told apart by id). The users who arrived
+  // for rooms (version, room name) since the last publish are now counted in it, no longer pending.
+  void Publish(HostState state, const std::vector<std::pair<std::string, std::string>>& arrivals = {});
+  void Withdraw(const std::string& hostId);
+  // Hosts of other processes, replacing the ones learnt before (a remote store calls this).
+  void SetRemote(std::vector<HostState> hosts);
+  std::vector<HostState> Snapshot() const;
+  // Raised whenever anything changes: lobby lists are pushed again when it moves.
+  uint64_t generation() const;
+
+  // The host owning (or about to own) a room; empty when no host has it. Answers carry the load.
+  std::optional<HostState> Owner(const std::string& version, const std::string& name);
+  // The least-loaded host owning rooms with room for one more user; empty: the set is full.
+  std::optional<HostState> Place(const std::string& version, const std::string& name);
+  // Counts a user on their way to a host for a room until the host publishes the arrival or it expires.
+  void Expect(const std::string& hostId, const std::string& version, const std::string& name);
+  // Users of all hosts for a game version, and the rooms of that version.
+  int32_t UsersOf(const std::string& version) const;
+  std::vector<DirectoryRoom> RoomsOf(const std::string& version) const;
+
+ private:
+  using PendingKey = std::tuple<std::string, std::string, std::string>;  // host, version, room
+  void Expire(Clock::time_point now);
+  int LoadOf(const HostState& h) const;
+  const HostState* Find(const std::string& hostId) const;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, HostState> local_;
+  std::vector<HostState> remote_;
+  std::map<PendingKey, std::deque<Clock::time_point>> pending_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace bv::server

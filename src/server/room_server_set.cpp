@@ -1,0 +1,101 @@
+// One host of a server set: room entries go to the host owning the room (or the least-loaded one
+// for a new room), the host publishes its users and rooms, and its lobby lists the whole set.
+#include <enet/enet.h>
+
+#include "server/room_directory.h"
+#include "server/room_server_send.h"
+
+namespace bv::server {
+namespace {
+
+constexpr auto kPublishEvery = std::chrono::milliseconds(50);
+constexpr size_t kListedRooms = 500;
+
+}  // namespace
+
+bool RoomServer::AtCapacity() const {
+  int inRooms = 0;
+  for (auto& [key, r] : rooms_) inRooms += static_cast<int>(r->players().size());
+  return inRooms >= config_.capacity;
+}
+
+bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
+  RoomDirectory& dir = *config_.directory;
+  auto op = static_cast<uint8_t>(static_cast<uint8_t>(net::Op::CreateRoom) + m.mode);
+  auto fail = [&](net::ErrorCode c) {
+    Send(s, net::OpFailed{op, static_cast<uint8_t>(c)});
+    return true;
+  };
+  auto mode = static_cast<net::JoinMode>(m.mode);
+  // Handled on this host: a user sent here is no longer on the way. True when this host is full.
+  auto here = [&] {
+    arrivals_.emplace_back(s.version, m.name);
+    return AtCapacity();
+  };
+  if (auto owner = dir.Owner(s.version, m.name)) {
+    if (owner->id == config_.hostId) return here() ? fail(net::ErrorCode::ServerFull) : false;
+    if (mode == net::JoinMode::Create) return fail(net::ErrorCode::NameTaken);
+    if (owner->load >= owner->capacity) return fail(net::ErrorCode::ServerFull);
+    dir.Expect(owner->id, s.version, m.name);
+    HandOver(s, *owner, m);
+    return true;
+  }
+  if (mode == net::JoinMode::Join) return fail(net::ErrorCode::RoomMissing);
+  auto to = dir.Place(s.version, m.name);
+  if (!to) {
+    log_->warn("session {}: no room host has room for '{}': server full", s.id, m.name);
+    return fail(net::ErrorCode::ServerFull);
+  }
+  if (to->id == config_.hostId) return here() ? fail(net::ErrorCode::ServerFull) : false;
+  HandOver(s, *to, m);
+  return true;
+}
+
+void RoomServer::HandOver(Session& s, const HostState& to, const net::EnterRoom& m) {
+  log_->debug("session {}: room '{}' is on {}, handed over", s.id, m.name, to.id);
+  Send(s, net::MoveTo{to.address, to.port, m.name, m.maxPlayers, m.mode});
+  FlushSession(s);
+  // The client reconnects by itself; the goodbye frees this host's peer at once.
+  if (s.peer) enet_peer_disconnect_later(s.peer, 0);
+}
+
+void RoomServer::PublishIfDue(bool force) {
+  if (!config_.directory) return;
+  RoomDirectory& dir = *config_.directory;
+  if (!lobbyDirty_.empty()) setDirty_ = true;
+  auto now = std::chrono::steady_clock::now();
+  if (setDirty_ && (force || now - lastPublish_ >= kPublishEvery)) {
+    HostState h;
+    h.id = config_.hostId;
+    h.address = config_.publicAddress;
+    h.port = port_;
+    h.ownsRooms = config_.ownsRooms;
+    h.capacity = config_.ownsRooms ? config_.capacity : 0;
+    for (auto& [id, x] : sessions_)
+      if (x->welcomed) ++h.users[x->version];
+    for (auto& [key, r] : rooms_) {
+      h.inRooms += static_cast<int>(r->players().size());
+      h.rooms.push_back(
+          {r->version(), r->name(), static_cast<int32_t>(r->players().size()), r->maxPlayers(), r->open()});
+    }
+    dir.Publish(std::move(h), arrivals_);
+    arrivals_.clear();
+    lastPublish_ = now;
+    setDirty_ = false;
+  }
+  if (uint64_t g = dir.generation(); g != seenGeneration_) {
+    seenGeneration_ = g;
+    directoryMoved_ = true;
+  }
+}
+
+void RoomServer::FillLobby(const std::string& version, net::RoomList& list, net::LobbyStats& counts) {
+  RoomDirectory& dir = *config_.directory;
+  auto rooms = dir.RoomsOf(version);
+  counts.rooms = static_cast<int32_t>(rooms.size());
+  counts.playersOnline = dir.UsersOf(version);
+  if (rooms.size() > kListedRooms) rooms.resize(kListedRooms);
+  for (auto& r : rooms) list.rooms.push_back({r.name, r.players, r.maxPlayers, r.open});
+}
+
+}  // namespace bv::server
