@@ -13,7 +13,9 @@
 
 #include "../support/game_fixture.h"
 #include "level/guider.h"
+#include "level/level_check.h"
 #include "level/level_map.h"
+#include "match/fighter_reach.h"
 #include "match/quick_start.h"
 #include "platform/net/client.h"
 #include "platform/physics/physics.h"
@@ -141,122 +143,20 @@ TEST_F(MapTest, AFieldTheBehaviourLacksIsRefusedAtLoadNamingTheObject) {
   EXPECT_TRUE(named);
 }
 
-// The level's solids and markers, in world units, from its map.
-struct Rect {
-  double x0, y0, x1, y1;
-};
-struct LevelShape {
-  std::vector<Rect> solids;
-  std::vector<std::pair<std::string, std::pair<double, double>>> spawns, drops, targets;
-};
-
-LevelShape ShapeOf(Engine& e, int k) {
-  LevelShape s;
-  std::string err;
-  auto doc =
-      e.content().SceneFromMap("Level" + std::to_string(k), MapPath(k).string(), ReadJson(MapPath(k)), &err);
-  EXPECT_TRUE(doc) << err;
-  if (!doc) return s;
-  static const std::set<std::string> solid = {"Ground",       "Wall",          "Ceiling",
-                                              "PlatformWood", "PlatformStone", "Crate"};
-  for (auto& o : doc->json["objects"]) {
-    std::string t = o.value("template", ""), n = o.value("name", "");
-    if (solid.count(t)) {
-      json size = o.contains("fields") ? o["fields"]["BoxCollider2D"]["size"] : json::array({1.6, 1.2});
-      double x = o["position"][0], y = o["position"][1], w = size[0], h = size[1];
-      s.solids.push_back({x - w / 2, y - h / 2, x + w / 2, y + h / 2});
-    }
-    if (t == "FinishLine")
-      s.targets.push_back({"finish", {o["position"][0], o["position"][1].get<double>() + 0.5}});
-    if (!o.contains("children") || t != "") continue;
-    for (auto& c : o["children"]) {
-      auto at = std::make_pair(c["position"][0].get<double>(), c["position"][1].get<double>());
-      if (n == "SpawnPoints") s.spawns.push_back({c["name"], at});
-      if (n == "SupplyDrops") s.drops.push_back({c["name"], at});
-      if (n == "SkillPickups" || n == "PointPickups") s.targets.push_back({c["name"], at});
-    }
-  }
-  return s;
-}
-
-// Surfaces a fighter stands on, linked where its jump (and blink) carries it.
-bool Reachable(const LevelShape& s, double jump, double reach, std::string& why) {
-  struct Top {
-    double x0, x1, y;
-  };
-  std::vector<Top> tops;
-  for (auto& r : s.solids) tops.push_back({r.x0, r.x1, r.y1});
-  auto inside = [&](double x, double y) {
-    for (auto& r : s.solids)
-      if (x > r.x0 + 0.05 && x < r.x1 - 0.05 && y > r.y0 + 0.05 && y < r.y1 - 0.05) return true;
-    return false;
-  };
-  auto below = [&](double x, double y) {
-    int best = -1;
-    for (size_t i = 0; i < tops.size(); ++i)
-      if (x >= tops[i].x0 - 0.3 && x <= tops[i].x1 + 0.3 && tops[i].y <= y + 0.3 &&
-          (best < 0 || tops[i].y > tops[static_cast<size_t>(best)].y))
-        best = static_cast<int>(i);
-    return best;
-  };
-  std::vector<bool> seen(tops.size(), false);
-  std::vector<int> todo;
-  for (auto& [name, p] : s.spawns) {
-    if (inside(p.first, p.second)) return why = name + " is inside a solid", false;
-    int b = below(p.first, p.second);
-    if (b < 0) return why = name + " stands over nothing", false;
-    if (!seen[static_cast<size_t>(b)]) seen[static_cast<size_t>(b)] = true, todo.push_back(b);
-  }
-  for (auto& [name, p] : s.drops)
-    if (inside(p.first, p.second)) return why = name + " is inside a solid", false;
-  while (!todo.empty()) {
-    const Top a = tops[static_cast<size_t>(todo.back())];
-    todo.pop_back();
-    for (size_t j = 0; j < tops.size(); ++j) {
-      if (seen[j]) continue;
-      const Top& b = tops[j];
-      double gap = std::max({0.0, b.x0 - a.x1, a.x0 - b.x1});
-      double up = b.y - a.y;
-      if ((up <= jump && gap <= reach) || (up < 0 && gap <= reach + std::sqrt(-up))) {
-        seen[j] = true;
-        todo.push_back(static_cast<int>(j));
-      }
-    }
-  }
-  for (auto& [name, p] : s.targets) {
-    bool ok = false;
-    for (size_t i = 0; i < tops.size() && !ok; ++i)
-      ok = seen[i] && p.first >= tops[i].x0 - 0.5 && p.first <= tops[i].x1 + 0.5 &&
-           p.second >= tops[i].y - 0.3 && p.second <= tops[i].y + jump + 1.0;
-    if (!ok) return why = name + " cannot be reached", false;
-  }
-  return true;
-}
-
 // The fighter's real numbers: its jump apex measured on the level, its run and blink from its template.
 TEST_F(MapTest, EveryLevelLoadsAndItsSpotsAndFinishAreReachableFromTheSpawnPoints) {
-  ASSERT_EQ(StartQuickMatch(*engine, {"Level1", "reach", "ann", "", true}), "");
-  Seconds(1);
-  GameObject* me = PlayerController::LocalPlayerInstance();
-  ASSERT_TRUE(me && me->GetComponent<PlayerController>());
-  auto* pc = me->GetComponent<PlayerController>();
-  const double speed = pc->Speed, blink = pc->blinkDistance, y0 = me->transform().position().y;
-  engine->input().SetButton("Jump", true);
-  Frames(1);
-  engine->input().SetButton("Jump", false);
-  double apex = y0;
-  for (int i = 0; i < 60; ++i) Frames(1), apex = std::max<double>(apex, me->transform().position().y);
-  const double jump = apex - y0 - 0.3;  // leave room for the fighter's feet
-  ASSERT_GT(jump, 2.0);
-  const double air = 2 * std::sqrt(2 * jump / (9.81 * 3));
-  const double reach = std::min(speed * air, 6.0) * 0.8 + blink * 0.5;
+  FighterReach fighter;
+  std::string err;
+  ASSERT_TRUE(MeasureFighterReach(*engine, "Level1", fighter, &err)) << err;
+  ASSERT_GT(fighter.jump, 2.0);
   for (int k = 1; k <= kLevelCount; ++k) {
     SCOPED_TRACE("Level" + std::to_string(k));
-    LevelShape s = ShapeOf(*engine, k);
-    EXPECT_GE(s.spawns.size(), 7u);
-    EXPECT_FALSE(s.drops.empty());
-    std::string why;
-    EXPECT_TRUE(Reachable(s, jump, reach, why)) << why << " (jump " << jump << ", reach " << reach << ")";
+    LevelCheckResult r = CheckLevelLayout(*engine, "Level" + std::to_string(k), MapPath(k).string(),
+                                          ReadJson(MapPath(k)), fighter);
+    EXPECT_GE(r.spawns, 7);
+    EXPECT_GT(r.drops, 0);
+    for (auto& f : r.findings)
+      ADD_FAILURE() << f << " (jump " << fighter.jump << ", reach " << fighter.reach << ")";
   }
 }
 
