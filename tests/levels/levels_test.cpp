@@ -236,8 +236,11 @@ TEST(LevelMaps, TheEditorReadsAndWritesEveryMapBackUnchanged) {
     b.file = "b";
     std::vector<std::string> errors;
     MapReaderHooks hooks;
-    hooks.templateRoot = [](std::string_view, std::vector<std::string>& t) {
-      t = {"BoxCollider2D", "SpriteRenderer", "scenechanger", "guider", "jikadiamengenai"};
+    // The root behaviours of the real templates, read from their files.
+    hooks.templateRoot = [](std::string_view name, std::vector<std::string>& t) {
+      json tmpl = ReadJson(fs::path(BV_CONTENT_DIR) / "templates" / (std::string(name) + ".json"));
+      if (!tmpl.is_object()) return false;
+      for (auto& c : tmpl.value("components", json::array())) t.push_back(c.value("type", ""));
       return true;
     };
     ASSERT_TRUE(ReadTiledMap(ReadJson(MapPath(k)), a, hooks, errors));
