@@ -163,13 +163,21 @@ class ShapeReader {
     if (!box || !mover.contains("myWaypoints")) return;
     const double w = At(box->value("size", json()), 0, 1) * std::abs(sx);
     const double h = At(box->value("size", json()), 1, 0) * std::abs(sy);
-    size_t first = s_.tops.size();
-    for (auto& ref : mover["myWaypoints"]) {
-      const json* p = Child(tmpl, RefName(ref));
-      if (!p) continue;
-      const double px = x + At(p->value("position", json()), 0, 0) * sx;
-      const double py = y + At(p->value("position", json()), 1, 0) * sy;
-      s_.tops.push_back({n, px - w / 2, px + w / 2, py + h / 2});
+    std::vector<std::pair<double, double>> points;
+    for (auto& ref : mover["myWaypoints"])
+      if (const json* p = Child(tmpl, RefName(ref)))
+        points.push_back({x + At(p->value("position", json()), 0, 0) * sx,
+                          y + At(p->value("position", json()), 1, 0) * sy});
+    // The deck at every unit of its way, so what it passes under or over counts too.
+    const size_t first = s_.tops.size();
+    for (size_t i = 0; i < points.size(); ++i) {
+      auto [ax, ay] = points[i];
+      auto [bx, by] = points[(i + 1) % points.size()];
+      const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(bx - ax, by - ay))));
+      for (int k = 0; k < steps; ++k) {
+        const double px = ax + (bx - ax) * k / steps, py = ay + (by - ay) * k / steps;
+        s_.tops.push_back({n, px - w / 2, px + w / 2, py + h / 2});
+      }
     }
     for (size_t i = first; i < s_.tops.size(); ++i)
       for (size_t j = i + 1; j < s_.tops.size(); ++j) s_.rides.push_back({i, j});

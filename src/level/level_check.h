@@ -8,8 +8,8 @@
 //     BreakableWall; the top of each is a surface the fighter stands on, except a breakable wall's
 //     (it may already be rubble). Walls do not block a path in this check, so a breakable wall on the
 //     way changes nothing but the inside-a-solid test;
-//   - a moving platform (PlatformMover on the template's root) is a surface at each of its points,
-//     and those surfaces are linked both ways: riding it carries the fighter from one to the next;
+//   - a moving platform (PlatformMover on the template's root) is a surface at every unit of its way
+//     between its points, and those surfaces are linked both ways: riding it carries the fighter;
 //   - a hidden platform (RevealPlatform) is a surface: it shows itself as soon as the fighter is in
 //     its area, before the fighter lands on it;
 //   - one surface leads to another when the rise is at most the jump and the gap at most the reach,

@@ -142,12 +142,15 @@ TEST_F(LevelCheckTest, MechanismsDecideWhatCanBeReached) {
     m.Rect("Ground", "FarShore", 18, -1.5, 12, 3);
     m.Target("FarCoin", 18, 0.8);
     m.Target("ShelfCoin", -10, 7.3);
+    m.Target("MidCoin", 4, 3.5);  // over the middle of the ferry's way, out of reach of both shores
     c.build(m);
     const std::string found = Join(Findings(m));
+    EXPECT_EQ(found.find("MidCoin") == std::string::npos,
+              std::string(c.what).find("moving") != std::string::npos)
+        << found;
     const bool far = found.find("FarCoin") == std::string::npos;
     const bool shelf = found.find("ShelfCoin") == std::string::npos;
     EXPECT_EQ(far || shelf, c.reached) << found;
-    EXPECT_EQ(found.find("cannot be reached") != std::string::npos, !(far && shelf)) << found;
   }
 }
 
