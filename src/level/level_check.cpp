@@ -41,7 +41,9 @@ struct Shape {
   std::vector<std::pair<size_t, size_t>> rides;  // surfaces a moving platform links both ways
   std::vector<Spot> spawns, drops, targets;
   std::vector<Hazard> hazards;
-  std::vector<Rect> deadly;  // instant death: a floor under one is no floor
+  std::vector<Rect> deadly;    // instant death: a floor under one is no floor
+  std::vector<Spot> standing;  // things that stand on a surface: their foot
+  std::vector<Spot> placed;    // hazards and props that must not be buried in a solid
 };
 
 const json* Component(const json& obj, std::string_view type, int trigger = -1) {
@@ -109,8 +111,16 @@ class ShapeReader {
     if (t == "FinishLine") s_.targets.push_back({n, x, y + 0.5});
     const json* tmpl = TemplateJson(t);
     if (!tmpl) return;
+    const std::string what = n + " (" + t + ")";
+    const bool solid = kSolids.count(t) != 0;
+    const bool stands = t == "FinishLine" || t == "Tree" || t == "BreakableWall" ||
+                        Component(*tmpl, "ranjau") || Component(*tmpl, "cannon") ||
+                        Component(*tmpl, "breakableobject");
+    if (stands) s_.standing.push_back({what, x, y});
+    if (!solid && (stands || Component(*tmpl, "adforce") || Component(*tmpl, "luncurkan")))
+      s_.placed.push_back({what, x, y + 0.3});
 
-    if (kSolids.count(t)) {
+    if (solid) {
       if (const json* box = Component(*tmpl, "BoxCollider2D", 0)) {
         json size = box->value("size", json::array({1, 1}));
         if (fields.contains("BoxCollider2D") && fields["BoxCollider2D"].contains("size"))
@@ -253,7 +263,18 @@ void Check(const Shape& s, const FighterReach& f, std::vector<std::string>& find
       if (j == ai) visit(i);
     }
   }
+  for (auto& p : s.placed)
+    if (inside(p.x, p.y)) findings.push_back(Near(p) + " is buried in a solid");
+  for (auto& p : s.standing) {
+    bool on = false;
+    for (auto& t : s.tops) on = on || (p.x >= t.x0 - 0.2 && p.x <= t.x1 + 0.2 && std::abs(p.y - t.y) <= 0.15);
+    if (!on) findings.push_back(Near(p) + " floats: it stands on no surface");
+  }
   for (auto& p : s.targets) {
+    if (inside(p.x, p.y)) {
+      findings.push_back(Near(p) + " is inside a solid");
+      continue;
+    }
     bool ok = false;
     for (size_t i = 0; i < s.tops.size() && !ok; ++i)
       ok = seen[i] && p.x >= s.tops[i].x0 - 0.5 && p.x <= s.tops[i].x1 + 0.5 && p.y >= s.tops[i].y - 0.3 &&

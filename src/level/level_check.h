@@ -1,7 +1,8 @@
 // The designer's check of a level map: from the spawn points, with the fighter's jump and reach,
 // every skill pick-up, point pick-up and the finish line can be reached; no spawn or drop point sits
-// inside a solid; no spawn point sits in or next to a hazard. Shared by the level tests and the
-// tool behind scripts/check-levels.
+// inside a solid; no spawn point sits in or next to a hazard; no pick-up, trap, cannon, crystal,
+// barrel or rock chute is buried in a solid, and traps, cannons, crystals, trees, breakable walls and the
+// finish stand on a surface. Shared by the level tests and the tool behind scripts/check-levels.
 //
 // How the map is read:
 //   - solids are Ground, Wall, Ceiling, PlatformWood, PlatformStone, Crate, SwitchBox and

@@ -186,6 +186,46 @@ TEST_F(LevelCheckTest, SpawnPointsInOrNextToAHazardAreNamedWithTheHazard) {
   }
 }
 
+TEST_F(LevelCheckTest, ThingsBuriedInASolidOrStandingOnNothingAreNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(SmallLevel&)> place;
+    const char* expected;  // empty: no finding
+  } cases[] = {
+      {"spikes on the ground", [](SmallLevel& m) { m.Point("SpikeTrap1", "Spikes", -3, 0); }, ""},
+      {"spikes under a block",
+       [](SmallLevel& m) {
+         m.Rect("Wall", "Block", -3, 2, 4, 4);
+         m.Point("SpikeTrap1", "Spikes", -3, 0);
+       },
+       "Spikes (SpikeTrap1) at (-3.0, 0.3) is buried in a solid"},
+      {"a cannon in the air", [](SmallLevel& m) { m.Point("Cannon", "Gun", 10, 4); },
+       "Gun (Cannon) at (10.0, 4.0) floats: it stands on no surface"},
+      {"a crystal on a platform",
+       [](SmallLevel& m) {
+         m.Rect("PlatformStone", "Shelf", 8, 2.75, 4, 0.5);
+         m.Point("Crystal", "Gem", 8, 3);
+       },
+       ""},
+      {"a coin inside a crate",
+       [](SmallLevel& m) {
+         m.Rect("Crate", "Box", -3, 0.6, 1.6, 1.2);
+         m.Target("Coin", -3, 0.8);
+       },
+       "Coin at (-3.0, 0.8) is inside a solid"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallLevel m;
+    c.place(m);
+    const std::string found = Join(Findings(m));
+    if (*c.expected == 0)
+      EXPECT_EQ(found, "");
+    else
+      EXPECT_NE(found.find(c.expected), std::string::npos) << found;
+  }
+}
+
 TEST_F(LevelCheckTest, PointsInsideSolidsTooFewSpawnsAndAMapTheLoaderRefusesAreFindings) {
   SmallLevel m;
   m.Spawn("Buried", -10, -1);
