@@ -46,6 +46,10 @@ struct Shape {
   std::vector<Spot> placed;    // hazards and props that must not be buried in a solid
 };
 
+double At(const json& v, size_t i, double fallback) {
+  return v.is_array() && v.size() > i && v[i].is_number() ? v[i].get<double>() : fallback;
+}
+
 const json* Component(const json& obj, std::string_view type, int trigger = -1) {
   if (!obj.contains("components") || !obj["components"].is_array()) return nullptr;
   for (auto& c : obj["components"]) {
@@ -67,8 +71,8 @@ const json* Child(const json& obj, std::string_view name) {
 const json* Descendant(const json& obj, std::string_view type, double& dx, double& dy) {
   if (!obj.contains("children")) return nullptr;
   for (auto& c : obj["children"]) {
-    double px = 0, py = 0;
-    if (c.contains("position")) px = c["position"][0], py = c["position"][1];
+    const json at = c.value("position", json());
+    const double px = At(at, 0, 0), py = At(at, 1, 0);
     if (Component(c, type)) return dx += px, dy += py, &c;
     double ox = dx + px, oy = dy + py;
     if (const json* d = Descendant(c, type, ox, oy)) return dx = ox, dy = oy, d;
@@ -79,10 +83,6 @@ const json* Descendant(const json& obj, std::string_view type, double& dx, doubl
 std::string RefName(const json& ref) {
   return ref.is_object() && ref.contains("ref") && ref["ref"].is_string() ? ref["ref"].get<std::string>()
                                                                           : "";
-}
-
-double At(const json& v, size_t i, double fallback) {
-  return v.is_array() && v.size() > i && v[i].is_number() ? v[i].get<double>() : fallback;
 }
 
 class ShapeReader {
@@ -100,7 +100,8 @@ class ShapeReader {
     if (t.empty()) {
       if (!o.contains("children")) return;
       for (auto& c : o["children"]) {
-        Spot spot{c.value("name", ""), At(c["position"], 0, 0), At(c["position"], 1, 0)};
+        const json at = c.value("position", json());
+        Spot spot{c.value("name", ""), At(at, 0, 0), At(at, 1, 0)};
         if (n == "SpawnPoints") s_.spawns.push_back(spot);
         if (n == "SupplyDrops") s_.drops.push_back(spot);
         if (n == "SkillPickups" || n == "PointPickups") s_.targets.push_back(spot);
@@ -296,7 +297,12 @@ LevelCheckResult CheckLevelLayout(Engine& engine, const std::string& level, cons
   }
   Shape s;
   ShapeReader reader(engine, s);
-  for (auto& o : doc->json["objects"]) reader.Object(o);
+  try {
+    for (auto& o : doc->json["objects"]) reader.Object(o);
+  } catch (const json::exception& e) {
+    r.findings.push_back(file + ": cannot be checked: " + e.what());
+    return r;
+  }
   r.spawns = static_cast<int>(s.spawns.size());
   r.drops = static_cast<int>(s.drops.size());
   r.targets = static_cast<int>(s.targets.size());
