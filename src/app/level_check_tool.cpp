@@ -61,8 +61,10 @@ int main(int argc, char** argv) {
       text << in.rdbuf();
       nlohmann::json map = nlohmann::json::parse(text.str(), nullptr, false);
       bv::LevelCheckResult r;
-      if (!in || map.is_discarded())
-        r.findings.push_back(f.string() + ": cannot be read as JSON");
+      if (!in)
+        r.findings.push_back(f.string() + ": cannot be opened");
+      else if (map.is_discarded())
+        r.findings.push_back(f.string() + ": is not valid JSON");
       else
         r = bv::CheckLevelLayout(engine, f.stem().string(), f.string(), map, fighter);
       for (auto& line : r.findings) std::printf("  %s\n", line.c_str());
