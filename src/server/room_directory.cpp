@@ -27,8 +27,25 @@ void RoomDirectory::Withdraw(const std::string& hostId) {
 void RoomDirectory::SetRemote(std::vector<HostState> hosts) {
   std::lock_guard lock(mutex_);
   std::erase_if(hosts, [&](const HostState& h) { return local_.count(h.id) != 0; });
+  // Refreshed every second or so: lobbies are pushed again only when something moved.
+  if (hosts == remote_) return;
   remote_ = std::move(hosts);
   ++generation_;
+}
+
+std::vector<HostState> RoomDirectory::LocalHosts() const {
+  std::lock_guard lock(mutex_);
+  std::vector<HostState> mine;
+  for (auto& [id, h] : local_) mine.push_back(h);
+  return mine;
+}
+
+bool RoomDirectory::HasRoom() {
+  std::lock_guard lock(mutex_);
+  Expire(Clock::now());
+  auto fits = [&](const HostState& h) { return h.ownsRooms && LoadOf(h) < h.capacity; };
+  return std::any_of(local_.begin(), local_.end(), [&](auto& kv) { return fits(kv.second); }) ||
+         std::any_of(remote_.begin(), remote_.end(), fits);
 }
 
 std::vector<HostState> RoomDirectory::Snapshot() const {

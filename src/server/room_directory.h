@@ -1,7 +1,7 @@
 // Which room host owns which room: every host of a server set publishes what it holds (users,
 // rooms with their counts), and any host asks it where a room lives or where a new one should go.
-// Shared by the hosts of one process (each on its own thread); a remote store can extend it to
-// several processes (see directory_store.h).
+// Shared by the hosts of one process (each on its own thread); a DirectorySync extends it to
+// several processes through a shared store (see directory_sync.h).
 #pragma once
 
 #include <chrono>
@@ -20,6 +20,7 @@ struct DirectoryRoom {
   std::string version, name;
   int32_t players = 0, maxPlayers = 0;
   bool open = true;
+  bool operator==(const DirectoryRoom&) const = default;
 };
 
 // What one room host holds, as it last published it.
@@ -33,6 +34,7 @@ struct HostState {
   int load = 0;           // filled in by the directory's answers: users in rooms and on their way there
   std::map<std::string, int32_t> users;  // welcomed users per game version
   std::vector<DirectoryRoom> rooms;
+  bool operator==(const HostState&) const = default;
 };
 
 class RoomDirectory {
@@ -48,6 +50,10 @@ class RoomDirectory {
   // Hosts of other processes, replacing the ones learnt before (a remote store calls this).
   void SetRemote(std::vector<HostState> hosts);
   std::vector<HostState> Snapshot() const;
+  // The hosts of this process, as they last published.
+  std::vector<HostState> LocalHosts() const;
+  // Some host owning rooms has room for one more user (counting users on their way).
+  bool HasRoom();
   // Raised whenever anything changes: lobby lists are pushed again when it moves.
   uint64_t generation() const;
 

@@ -82,6 +82,7 @@ class RoomServer {
   int capacity() const { return config_.capacity; }
   net::Stats stats() const;
   spdlog::logger& log() { return *log_; }
+  const std::shared_ptr<spdlog::logger>& sharedLog() const { return log_; }
 
   // Feeds one payload as if a welcomed client had sent it (the fuzzer drives the decoder with it).
   void HandlePayloadForTest(const void* data, size_t size);
@@ -206,6 +207,7 @@ class RoomServer {
   uint64_t pollCpuFrom_ = 0;
   mutable uint64_t busyMicros_ = 0;  // as last read
   bool setDirty_ = true;             // something the directory shows changed since the last publish
+  bool publishNow_ = false;          // a user left a room: published this pass
   uint64_t seenGeneration_ = 0;
   bool directoryMoved_ = false;
   std::vector<std::pair<std::string, std::string>>

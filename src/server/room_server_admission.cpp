@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "server/room_directory.h"
 #include "server/room_server_send.h"
 
 namespace bv::server {
@@ -132,6 +133,11 @@ void RoomServer::OnHello(Session& s, net::Hello& m) {
   if (welcomed_ >= config_.maxUsers) {
     log_->warn("refused peer {}: maximum concurrent users ({}) reached", s.address, config_.maxUsers);
     return Refuse(s, net::ErrorCode::MaxUsers, "maximum concurrent users reached");
+  }
+  // The front host of a set whose room hosts are all full: told now rather than at the room entry.
+  if (config_.directory && !config_.ownsRooms && !config_.directory->HasRoom()) {
+    log_->warn("refused peer {}: every room host is full", s.address);
+    return Refuse(s, net::ErrorCode::ServerFull, "server full: every room host is at its capacity");
   }
   s.welcomed = true;
   s.version = m.gameVersion;

@@ -84,6 +84,9 @@ void RoomServer::LeaveCurrentRoom(Session& s) {
   s.known.clear();
   auto newMaster = room->Remove(actor);
   lobbyDirty_.insert(room->version());
+  // A freed place is published before the player hears of it: they may come straight back through
+  // a front host that was full.
+  publishNow_ = true;
   if (room->empty()) {
     log_->info("room closed: '{}' (game version '{}')", room->name(), room->version());
     rooms_.erase({room->version(), room->name()});

@@ -64,7 +64,8 @@ void RoomServer::PublishIfDue(bool force) {
   RoomDirectory& dir = *config_.directory;
   if (!lobbyDirty_.empty()) setDirty_ = true;
   auto now = std::chrono::steady_clock::now();
-  if (setDirty_ && (force || now - lastPublish_ >= kPublishEvery)) {
+  if (setDirty_ && (force || publishNow_ || now - lastPublish_ >= kPublishEvery)) {
+    publishNow_ = false;
     HostState h;
     h.id = config_.hostId;
     h.address = config_.publicAddress;

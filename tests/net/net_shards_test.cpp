@@ -110,9 +110,9 @@ TEST_F(NetShardTest, FullShardsAnswerServerFull) {
   StartSet(2, /*capacity=*/1);
   Client& a = AddClient("ann");
   Client& b = AddClient("bob");
+  Client& c = AddClient("cat");  // in the lobby before the shards fill
   ASSERT_TRUE(JoinRoom(a, "R1"));
   ASSERT_TRUE(JoinRoom(b, "R2"));
-  Client& c = AddClient("cat");
   const std::string full = std::to_string(static_cast<int>(net::ErrorCode::ServerFull));
   c.net().CreateRoom("R3", {});
   ASSERT_TRUE(PumpUntil([&] { return c.events->Has("CreateFailed:" + full); }));
@@ -131,6 +131,55 @@ TEST_F(NetShardTest, FullShardsAnswerServerFull) {
         return c.net().inRoom();
       },
       3000));
+}
+
+TEST_F(NetShardTest, HelloIsRefusedWhileEveryShardIsFull) {
+  StartSet(2, /*capacity=*/1);
+  Client& a = AddClient("ann");
+  Client& b = AddClient("bob");
+  ASSERT_TRUE(JoinRoom(a, "R1"));
+  ASSERT_TRUE(JoinRoom(b, "R2"));
+  // Nobody may enter a room anywhere: the front host says so at once, as a server at its limit.
+  Client& c = AddClient("cat", "1.0", /*connect=*/false);
+  c.net().ConnectUsingSettings("1.0");
+  ASSERT_TRUE(PumpUntil([&] { return c.events->Has("Disconnected:MaxUsersReached"); }));
+  EXPECT_TRUE(c.events->Has("MaxUsers"));
+  EXPECT_FALSE(c.events->Has("Connected"));
+  bool told = false;
+  for (auto& l : c.engine->log().Captured()) told |= l.text.find("server full") != std::string::npos;
+  EXPECT_TRUE(told);
+  // A place frees up: the next attempt is let in.
+  ASSERT_TRUE(b.net().LeaveRoom());
+  ASSERT_TRUE(PumpUntil([&] { return b.events->Has("Left") && b.net().connected(); }));
+  ASSERT_TRUE(PumpUntil([&] {
+    if (c.net().connectionState() == ConnectionState::Disconnected) c.net().ConnectUsingSettings("1.0");
+    return c.events->Has("Connected");
+  }));
+}
+
+TEST_F(NetShardTest, APlayerLeavingARoomOnAShardIsBackInTheFrontHostsLobbyAndJoinsAnother) {
+  StartSet(2);
+  Client& a = AddClient("ann");
+  Client& b = AddClient("bob");
+  ASSERT_TRUE(JoinRoom(b, "Other"));
+  ASSERT_TRUE(JoinRoom(a, "Mine"));
+  ASSERT_NE(ShardOf(a), -1);
+  ASSERT_TRUE(a.net().LeaveRoom());
+  ASSERT_TRUE(PumpUntil([&] { return a.events->Has("Left"); }));
+  // Back on the front host, connected again; the lobby lists the rooms of both shards.
+  ASSERT_TRUE(PumpUntil([&] { return a.net().connected(); }));
+  EXPECT_EQ(a.net().serverAddress(), address_);
+  EXPECT_EQ(std::count(a.events->events.begin(), a.events->events.end(), "Connected"), 2);
+  a.net().JoinLobby();
+  ASSERT_TRUE(PumpUntil([&] {
+    auto& rooms = a.net().roomList();
+    return rooms.size() == 1 && rooms[0].name == "Other";
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return a.net().playersOnline() == 2; }));
+  a.net().JoinRoom("Other");
+  ASSERT_TRUE(PumpUntil([&] { return a.net().inRoom(); }));
+  EXPECT_EQ(ShardOf(a), ShardOf(b));
+  ASSERT_TRUE(PumpUntil([&] { return b.events->Has("Entered:2"); }));
 }
 
 }  // namespace

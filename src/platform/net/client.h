@@ -240,6 +240,7 @@ class NetworkClient : public EngineSystem, public ViewHost {
   void OnWelcome(net::Welcome& m);
   void OnRefused(net::Refused& m);
   void OnMoveTo(net::MoveTo& m);
+  void ReturnHome();
 
   // ---- reconnecting (client_reconnect.cpp) ----
   void ScheduleReconnect(DisconnectCause cause);
@@ -292,6 +293,7 @@ class NetworkClient : public EngineSystem, public ViewHost {
   ClientState state_ = ClientState::PeerCreated;
   bool offline_ = false;
   std::string gameVersion_, address_, nick_;
+  std::string home_;  // the server first reached, before any hand-over to a room host
   net::Link link_;
   bool linkUp_ = false, welcomed_ = false, userDisconnect_ = false, probing_ = false;
   net::Writer reliable_, stream_;

@@ -50,6 +50,7 @@ bool NetworkClient::BeginConnecting() {
     address_ = "127.0.0.1:" + std::to_string(net::kDefaultPort);
     probing_ = embeddedFactory_ && !embedded_;
   }
+  home_ = address_;
   if (!StartLink(probing_ ? settings_.probeTimeoutMs : settings_.connectTimeoutMs)) {
     state_ = ClientState::Disconnected;
     ScheduleReconnect(DisconnectCause::ServerUnreachable);
@@ -220,10 +221,11 @@ void NetworkClient::OnWelcome(net::Welcome&) {
 
 void NetworkClient::OnRefused(net::Refused& m) {
   auto code = static_cast<net::ErrorCode>(m.code);
-  refused_ =
-      code == net::ErrorCode::MaxUsers ? DisconnectCause::MaxUsersReached : DisconnectCause::VersionMismatch;
+  // A server whose room hosts are all full refuses like one at its limit of users.
+  bool full = code == net::ErrorCode::MaxUsers || code == net::ErrorCode::ServerFull;
+  refused_ = full ? DisconnectCause::MaxUsersReached : DisconnectCause::VersionMismatch;
   engine_.log().Write(LogLevel::Warning, "network: the server refused this client: " + m.text);
-  if (code == net::ErrorCode::MaxUsers) Emit([](NetBehaviour& b) { b.OnMaxUsersReached(); });
+  if (full) Emit([](NetBehaviour& b) { b.OnMaxUsersReached(); });
 }
 
 // The room lives on another host of the server: this link ends (the server says goodbye), then
@@ -239,6 +241,19 @@ void NetworkClient::OnMoveTo(net::MoveTo& m) {
   address_ = host + ":" + std::to_string(m.port);
   handover_ = net::EnterRoom{m.room, m.maxPlayers, m.mode};
   movePending_ = true;
+}
+
+// A room left on the host it was handed over to: the lobby is on the host first reached, so the
+// client goes back there (and is connected to it again, as after connecting).
+void NetworkClient::ReturnHome() {
+  engine_.log().Write(LogLevel::Info, "network: left the room on " + address_ + "; back to " + home_);
+  address_ = home_;
+  handover_.reset();
+  movePending_ = true;
+  ReleaseHeld();
+  Flush();
+  link_.DisconnectLater();
+  state_ = ClientState::ConnectingToMaster;
 }
 
 // ---- sending ----

@@ -150,6 +150,8 @@ void NetworkClient::OnOpFailed(net::OpFailed& m) {
 
 void NetworkClient::OnRoomLeft(net::RoomLeft&) {
   state_ = ClientState::ConnectedToMaster;
+  // Before the game hears of it, so that it waits for the lobby host instead of asking this one.
+  if (!home_.empty() && address_ != home_) ReturnHome();
   ClearRoom(true);
 }
 
