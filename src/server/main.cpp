@@ -6,7 +6,10 @@
 #include <memory>
 #include <thread>
 
+#include "server/directory_codec.h"
+#include "server/directory_sync.h"
 #include "server/leaderboard.h"
+#include "server/redis_store.h"
 #include "server/room_server.h"
 #include "server/shard_set.h"
 #include "server/web_counter.h"
@@ -49,6 +52,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 4000));
   app.add_option("--public-address", cfg.publicAddress,
                  "Host clients are sent to for a shard (empty: the one they reached the server at)");
+  std::string directory;
+  app.add_option("--directory", directory,
+                 "Room directory shared with other servers, redis://HOST:PORT (needs --public-address)");
   bv::server::LeaderboardConfig board;
   app.add_option("--leaderboard-db", board.dbPath, "SQLite file of the web leaderboard (needs --http-port)");
   // No defaults shown and never logged: best kept in the --config file.
@@ -61,6 +67,10 @@ int main(int argc, char** argv) {
   app.add_option("--peers-per-address", cfg.peersPerAddress, "Connections one address may hold")
       ->capture_default_str()
       ->check(CLI::Range(1, 4000));
+  app.add_option("--max-handshakes-per-address", cfg.handshakesPerAddress,
+                 "Connection handshakes one address may have open at once (raise for load tests)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 4000));
   app.add_option("--rooms-per-address", cfg.roomsPerAddress, "Rooms one address may create")
       ->capture_default_str()
       ->check(CLI::Range(1, 4000));
@@ -69,13 +79,36 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1024, 1 << 30));
   CLI11_PARSE(app, argc, argv);
 
+  bv::server::RedisStore::Address redis;
+  std::string err;
+  if (!directory.empty()) {
+    if (!bv::server::RedisStore::ParseUrl(directory, &redis, &err)) {
+      std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
+      return 1;
+    }
+    // Clients of the other servers are sent here by this address: it must be one they can reach.
+    if (!bv::server::DirectoryCodec::AddressOk(cfg.publicAddress)) {
+      std::fprintf(stderr,
+                   "brawlvane-server: --directory needs --public-address (a host name or IPv4 "
+                   "address that clients reach this server at)\n");
+      return 1;
+    }
+  }
+
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   bv::server::ShardSet server(cfg, shards);
-  std::string err;
   if (!server.Start(&err)) {
     std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
     return 1;
+  }
+  std::unique_ptr<bv::server::DirectorySync> sync;
+  if (!directory.empty()) {
+    sync = std::make_unique<bv::server::DirectorySync>(server.sharedDirectory(),
+                                                       std::make_unique<bv::server::RedisStore>(redis),
+                                                       server.setId(), server.front().sharedLog());
+    sync->Start();
+    server.log().info("room directory shared in redis {}:{} as '{}'", redis.host, redis.port, server.setId());
   }
   // Before the web endpoint, so it outlives the endpoint's threads.
   std::unique_ptr<bv::server::Leaderboard> leaderboard;
@@ -102,5 +135,6 @@ int main(int argc, char** argv) {
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.log().info("stopping");
   server.Stop();
+  if (sync) sync->Stop();
   return 0;
 }

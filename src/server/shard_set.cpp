@@ -19,9 +19,11 @@ ShardSet::ShardSet(ServerConfig base, int shards, std::shared_ptr<RoomDirectory>
     log = std::make_shared<spdlog::logger>("room-server", sink);
   }
   shards = std::max(1, shards);
-  // Unique across processes sharing a directory: the public address (or bind) and port.
-  std::string set =
-      (base.publicAddress.empty() ? base.bind : base.publicAddress) + ":" + std::to_string(base.port) + "/";
+  // Unique across processes sharing a directory: the public address (or bind) and port, unless named.
+  setId_ = !base.hostId.empty() ? base.hostId
+                                : (base.publicAddress.empty() ? base.bind : base.publicAddress) + ":" +
+                                      std::to_string(base.port);
+  std::string set = setId_ + "/";
   ServerConfig front = base;
   front.directory = directory_;
   front.ownsRooms = false;

@@ -21,8 +21,9 @@ class ShardSet {
   static int DefaultShards();
 
   // base: the front host's settings (bind, port, limits); shards bind to port+1..port+N (any free
-  // ports when port is 0), each taking base.capacity users. The directory may be shared with a
-  // remote store; null makes one.
+  // ports when port is 0), each taking base.capacity users. base.hostId names the set in a shared
+  // directory (empty: public address or bind, and port). The directory may be shared with other
+  // processes (see directory_sync.h); null makes one.
   ShardSet(ServerConfig base, int shards, std::shared_ptr<RoomDirectory> directory = nullptr,
            std::shared_ptr<spdlog::logger> log = nullptr);
   ~ShardSet();  // stops the threads
@@ -38,10 +39,14 @@ class ShardSet {
   RoomServer& front() { return *front_; }
   RoomServer& shard(int i) { return *shards_.at(static_cast<size_t>(i)); }
   RoomDirectory& directory() { return *directory_; }
+  const std::shared_ptr<RoomDirectory>& sharedDirectory() const { return directory_; }
+  // The set's name in the directory; its hosts are named "<set>/front", "<set>/shard1" ...
+  const std::string& setId() const { return setId_; }
   spdlog::logger& log() { return front_->log(); }
 
  private:
   std::shared_ptr<RoomDirectory> directory_;
+  std::string setId_;
   std::unique_ptr<RoomServer> front_;
   std::vector<std::unique_ptr<RoomServer>> shards_;
   std::vector<std::string> hostIds_;

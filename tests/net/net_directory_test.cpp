@@ -1,0 +1,154 @@
+// Several server processes behind one Redis room directory, as players meet them: each lists the
+// others' rooms with their counts, a join goes to the server owning the room (late joiners get the
+// room's replay there), and a server that stops vanishes from the directory. The Redis is started
+// by the test; without redis-server the tests skip.
+#include "../support/redis_process.h"
+#include "net_fixture.h"
+#include "server/directory_sync.h"
+#include "server/redis_store.h"
+#include "server/shard_set.h"
+
+namespace bv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class NetDirectoryTest : public NetTest {
+ protected:
+  struct Process {
+    std::unique_ptr<server::ShardSet> set;
+    std::unique_ptr<server::DirectorySync> sync;
+    std::string address;
+  };
+
+  void SetUp() override {
+    std::string why;
+    redis_ = RedisProcess::Start(&why);
+    if (!redis_) GTEST_SKIP() << why;
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (auto& c : clients_)
+        for (auto& l : c->engine->log().Captured())
+          std::printf("  [%s] %s\n", c->net().nickName().c_str(), l.text.c_str());
+    clients_.clear();
+    processes_.clear();
+    redis_.reset();
+  }
+
+  // One server process (a front host and its shards) sharing the test's Redis.
+  Process& StartProcess(const std::string& name, int shards = 1) {
+    server::ServerConfig cfg;
+    cfg.bind = "127.0.0.1";
+    cfg.port = 0;
+    cfg.logLevel = "off";
+    cfg.publicAddress = "127.0.0.1";
+    cfg.hostId = name;
+    auto p = std::make_unique<Process>();
+    p->set = std::make_unique<server::ShardSet>(cfg, shards);
+    std::string err;
+    EXPECT_TRUE(p->set->Start(&err)) << err;
+    p->address = "127.0.0.1:" + std::to_string(p->set->port());
+    p->sync = std::make_unique<server::DirectorySync>(
+        p->set->sharedDirectory(),
+        std::make_unique<server::RedisStore>(server::RedisStore::Address{"127.0.0.1", redis_->port()}),
+        p->set->setId(), p->set->front().sharedLog(),
+        server::DirectorySyncOptions{.refresh = 100ms, .expiry = 800ms});
+    p->sync->Start();
+    processes_.push_back(std::move(p));
+    return *processes_.back();
+  }
+  Client& ClientOf(Process& p, const std::string& nick) {
+    address_ = p.address;
+    return AddClient(nick);
+  }
+  // The process whose shard a client sits on (null: none).
+  Process* OwnerOf(Client& c) {
+    for (auto& p : processes_)
+      for (int i = 0; p->set && i < p->set->shards(); ++i)
+        if (c.net().serverAddress() == "127.0.0.1:" + std::to_string(p->set->shard(i).port())) return p.get();
+    return nullptr;
+  }
+  static std::vector<std::string> Rooms(Client& c) {
+    std::vector<std::string> names;
+    for (auto& r : c.net().roomList()) names.push_back(r.name + ":" + std::to_string(r.playerCount));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::unique_ptr<RedisProcess> redis_;
+  std::vector<std::unique_ptr<Process>> processes_;
+};
+
+TEST_F(NetDirectoryTest, TwoServersListEachOthersRoomsAndSendAJoinToTheOwnerWithTheReplay) {
+  Process& a = StartProcess("A");
+  Process& b = StartProcess("B");
+  Client& ann = ClientOf(a, "ann");
+  ASSERT_TRUE(JoinRoom(ann, "RA"));
+  EXPECT_EQ(OwnerOf(ann), &a);
+  Client& bob = ClientOf(b, "bob");
+  ASSERT_TRUE(JoinRoom(bob, "RB"));
+  EXPECT_EQ(OwnerOf(bob), &b);
+  auto* fighter = bob.net().Instantiate("TestFighter", {0, 0});
+  ASSERT_NE(fighter, nullptr);
+  Fighter& mine = *fighter->GetComponent<Fighter>();
+  mine.view().Rpc("SetupPlayerName", RpcTarget::AllBuffered, std::string("first"));
+  mine.view().Rpc("Count", RpcTarget::AllBuffered, 7);
+  mine.view().Rpc("SetupPlayerName", RpcTarget::AllBuffered, std::string("second"));
+  Settle();
+
+  // Each front host lists both servers' rooms, and the users of both.
+  Client& watchA = ClientOf(a, "wa");
+  Client& watchB = ClientOf(b, "wb");
+  watchA.net().JoinLobby();
+  watchB.net().JoinLobby();
+  const std::vector<std::string> both{"RA:1", "RB:1"};
+  ASSERT_TRUE(PumpUntil([&] { return Rooms(watchA) == both && watchA.net().playersOnline() == 4; }, 4000));
+  ASSERT_TRUE(PumpUntil([&] { return Rooms(watchB) == both && watchB.net().playersOnline() == 4; }, 4000));
+
+  // A join on A for B's room lands on B's shard, with everything buffered there.
+  Client& late = ClientOf(a, "late");
+  late.net().JoinRoom("RB");
+  ASSERT_TRUE(PumpUntil([&] { return late.net().inRoom(); }, 3000));
+  EXPECT_EQ(OwnerOf(late), &b);
+  EXPECT_EQ(late.net().playerList(), (std::vector<PlayerRef>{PlayerRef(1), PlayerRef(2)}));
+  ASSERT_TRUE(PumpUntil([&] { return late.FighterOf(1) && late.FighterOf(1)->calls.size() == 2; }));
+  EXPECT_EQ(late.FighterOf(1)->calls,
+            (std::vector<std::string>{"Count(7) from 1", "SetupPlayerName(second) from 1"}));
+  ASSERT_TRUE(PumpUntil([&] { return bob.events->Has("Entered:2"); }));
+  // The count moves on A's list too; a name taken on the other server is refused here.
+  ASSERT_TRUE(PumpUntil([&] { return Rooms(watchA) == std::vector<std::string>{"RA:1", "RB:2"}; }, 4000));
+  watchA.net().CreateRoom("RB", {});
+  ASSERT_TRUE(PumpUntil([&] {
+    return watchA.events->Has("CreateFailed:" + std::to_string(static_cast<int>(net::ErrorCode::NameTaken)));
+  }));
+}
+
+TEST_F(NetDirectoryTest, AStoppedServerVanishesWithinItsExpiryAndACleanStopAtOnce) {
+  Process& a = StartProcess("A");
+  Process& b = StartProcess("B");
+  // Junk under the directory's keys is left out; the servers still meet.
+  ASSERT_EQ(redis_->Command(std::string("SET ") + server::RedisStore::kPrefix + R"(junk '{"hosts":[1]}')"),
+            "+OK");
+  ASSERT_EQ(redis_->Command(std::string("SET ") + server::RedisStore::kPrefix + "junk2 notjson"), "+OK");
+  Client& bob = ClientOf(b, "bob");
+  ASSERT_TRUE(JoinRoom(bob, "RB"));
+  Client& watch = ClientOf(a, "wa");
+  watch.net().JoinLobby();
+  ASSERT_TRUE(PumpUntil([&] { return Rooms(watch) == std::vector<std::string>{"RB:1"}; }, 4000));
+
+  // B dies without a word: its entry expires and its rooms and users leave A's lobby.
+  b.sync->Abandon();
+  b.set->Stop();
+  ASSERT_TRUE(
+      PumpUntil([&] { return watch.net().roomList().empty() && watch.net().playersOnline() == 1; }, 8000));
+  EXPECT_EQ(redis_->Command(std::string("EXISTS ") + server::RedisStore::kPrefix + "B"), ":0");
+
+  // A clean stop removes the entry before it expires.
+  EXPECT_EQ(redis_->Command(std::string("EXISTS ") + server::RedisStore::kPrefix + "A"), ":1");
+  a.sync->Stop();
+  EXPECT_EQ(redis_->Command(std::string("EXISTS ") + server::RedisStore::kPrefix + "A"), ":0");
+}
+
+}  // namespace
+}  // namespace bv::test
