@@ -41,6 +41,9 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     return true;
   }
   if (mode == net::JoinMode::Join) return fail(net::ErrorCode::RoomMissing);
+  // A room host takes a new room itself: the front host that sent the player placed it here, and
+  // placing it again could send them back and forth between processes whose views differ.
+  if (config_.ownsRooms) return here() ? fail(net::ErrorCode::ServerFull) : false;
   auto to = dir.Place(s.version, m.name);
   if (!to) {
     log_->warn("session {}: no room host has room for '{}': server full", s.id, m.name);

@@ -150,5 +150,29 @@ TEST_F(NetDirectoryTest, AStoppedServerVanishesWithinItsExpiryAndACleanStopAtOnc
   EXPECT_EQ(redis_->Command(std::string("EXISTS ") + server::RedisStore::kPrefix + "A"), ":0");
 }
 
+TEST_F(NetDirectoryTest, ANewRoomGoesToTheLeastLoadedServerAndItsPlayersFollow) {
+  Process& a = StartProcess("A");
+  Process& b = StartProcess("B");
+  Client& ann = ClientOf(a, "ann");
+  ASSERT_TRUE(JoinRoom(ann, "RA"));
+  ASSERT_EQ(OwnerOf(ann), &a);
+  auto knowsB = [&] {
+    for (auto& h : a.set->directory().Snapshot())
+      if (h.id == "B/shard1") return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil(knowsB, 4000));
+  // A's shard holds one user, B's none: the room opens on B, and B takes it (no second placing).
+  Client& cat = ClientOf(a, "cat");
+  Client& dan = ClientOf(a, "dan");
+  ASSERT_TRUE(JoinRoom(cat, "RC"));
+  EXPECT_EQ(OwnerOf(cat), &b);
+  EXPECT_EQ(std::count(cat.events->events.begin(), cat.events->events.end(), "Created"), 1);
+  // Right after, before B has written it to the directory: the next player of the room follows.
+  ASSERT_TRUE(JoinRoom(dan, "RC"));
+  EXPECT_EQ(OwnerOf(dan), &b);
+  EXPECT_EQ(dan.net().playerList().size(), 2u);
+}
+
 }  // namespace
 }  // namespace bv::test
