@@ -46,22 +46,10 @@ void LobbyController::Describe(Fields<LobbyController>& f) {
 }
 
 void LobbyController::Awake() {
-  NetworkClient& n = net();
-  lobby::ApplyClientSettings(n);
   currentRoomListCount = 0;
   // The phone's status bar shows; a desktop window keeps the full-screen mode its player chose.
   Screen::ShowSystemBars(true);
-  lobby::ApplyChosenServer(engine());
-  // Only a client that never tried connects; one that is connected or was disconnected stays so.
-  if (n.state() == ClientState::PeerCreated) lobby::Connect(engine());
-  // Back from a match: the room list comes only to clients in the lobby.
-  if (n.connected() && !n.offlineMode() && !n.inRoom() && !n.insideLobby()) n.JoinLobby();
-
-  std::string name = engine().prefs().GetString(kPrefPlayerName);
-  if (InputField* field = playerNameInputField.get()) {
-    field->initialText = name;  // the field may wake after this screen
-    field->SetText(name);
-  }
+  lobby::WakeLobbyScreen(engine(), playerNameInputField.get(), {.chosenServer = true});
   if (auto level = lobby::LevelFromChoice(engine().prefs().GetString(kPrefLevel))) {
     LevelBrapa = *level;
     if (levelnyalah) levelnyalah->text = *level;

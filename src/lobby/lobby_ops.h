@@ -7,6 +7,7 @@
 
 namespace bv {
 class Engine;
+class InputField;
 class NetworkClient;
 }  // namespace bv
 
@@ -22,6 +23,15 @@ void SetApplicationVersion(Engine& engine, std::string version);
 void ApplyClientSettings(NetworkClient& net);
 // Connects with the application's version as the game version; false when already connecting.
 bool Connect(Engine& engine);
+
+struct ScreenWake {
+  bool chosenServer = true;            // use the server chosen in the lobby's setting
+  bool againWhenDisconnected = false;  // connect after a lost or ended connection too
+};
+// A lobby screen waking: the client settings, a connection when none was tried yet, the default
+// lobby when connected outside it (back from a match: the room list comes only to clients in the
+// lobby), and the stored player name in the name field. Returns that name.
+std::string WakeLobbyScreen(Engine& engine, InputField* nameField, ScreenWake how);
 // The create control: with a typed name a new room "<level> <typed>", else join or create the
 // level's own room; at most five players either way.
 bool EnterLevelRoom(NetworkClient& net, std::string_view level, std::string_view typed);

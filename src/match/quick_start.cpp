@@ -3,12 +3,10 @@
 #include "audio/audio_manager.h"
 #include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
-#include "lobby/server_setting.h"
 #include "match/bot_squad.h"
 #include "platform/net/link.h"
 #include "platform/net/protocol.h"
 #include "progress/game_control.h"
-#include "progress/pref_keys.h"
 
 namespace bv {
 
@@ -43,25 +41,7 @@ std::string StartQuickMatch(Engine& engine, const QuickStartOptions& options) {
 }
 
 void QuickStart::Start() {
-  NetworkClient& n = net();
-  std::string nick = options.nick;
-  if (nick.empty()) nick = engine().prefs().GetString(kPrefPlayerName, "Player");
-  n.SetNickName(nick);
-  lobby::ApplyClientSettings(n);
-  if (options.offline) {
-    n.SetOfflineMode(true);  // reports OnConnectedToMaster next frame
-    return;
-  }
-  if (!options.server.empty())
-    n.settings().server = options.server;
-  else
-    lobby::ApplyChosenServer(engine());
-  if (!lobby::Connect(engine())) OnConnectedToMaster();
-}
-
-void QuickStart::Update() {
-  // Done once the level runs with its match manager.
-  if (joined_ && engine().sceneName() == options.level) engine().Destroy(&gameObject());
+  Begin(options.nick, options.server, options.offline, /*storedServerWhenEmpty=*/true);
 }
 
 // The same room the lobby's create control makes for this level and typed name, so a quick-start
@@ -77,24 +57,6 @@ void QuickStart::OnJoinedRoom() {
   NetworkClient& n = net();
   // The master picks the level; the others follow the room's scene.
   if (n.isMasterClient() || n.offlineMode()) n.LoadLevel(options.level);
-}
-
-void QuickStart::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
-  GiveUp("cannot join '" + options.room + "': " + message);
-}
-
-void QuickStart::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
-  GiveUp("cannot create '" + options.room + "': " + message);
-}
-
-void QuickStart::OnConnectionFailed(DisconnectCause cause) {
-  GiveUp(std::string("no connection (") + DisconnectCauseName(cause) + ")");
-}
-
-void QuickStart::GiveUp(const std::string& why) {
-  engine().log().Write(LogLevel::Error, "quick start: " + why + "; going to the first screen");
-  if (!engine().content().buildScenes().empty()) engine().LoadScene(0);
-  engine().Destroy(&gameObject());
 }
 
 }  // namespace bv

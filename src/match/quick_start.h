@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/net/net_behaviour.h"
+#include "lobby/quick_start_base.h"
 
 namespace bv {
 
@@ -24,22 +24,20 @@ struct QuickStartOptions {
 std::string StartQuickMatch(Engine& engine, const QuickStartOptions& options);
 
 // Drives the steps above from one kept object, which removes itself once the level is loaded.
-class QuickStart : public NetBehaviour {
+class QuickStart : public QuickStartBase {
   BV_BEHAVIOUR(QuickStart)
  public:
   QuickStartOptions options;
   void Start() override;
-  void Update() override;
   void OnConnectedToMaster() override;
   void OnJoinedRoom() override;
-  void OnJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
-  void OnCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
-  void OnConnectionFailed(DisconnectCause cause) override;
 
- private:
-  // What a player without the match sees: the game's first screen, with the reason in the log.
-  void GiveUp(const std::string& why);
-  bool joined_ = false;
+ protected:
+  const std::string& TargetScene() const override { return options.level; }
+  std::string Label() const override { return "quick start"; }
+  std::string FailedTo(bool creating) const override {
+    return (creating ? "cannot create '" : "cannot join '") + options.room + "'";
+  }
 };
 
 }  // namespace bv

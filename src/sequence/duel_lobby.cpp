@@ -29,16 +29,8 @@ void DuelLobby::Describe(Fields<DuelLobby>& f) {
 void DuelLobby::Awake() {
   NetworkClient& n = net();
   if (n.offlineMode()) n.SetOfflineMode(false);
-  lobby::ApplyClientSettings(n);
-  if (n.state() == ClientState::PeerCreated || n.state() == ClientState::Disconnected)
-    lobby::Connect(engine());
-  else if (n.state() == ClientState::ConnectedToMaster)
-    n.JoinLobby();
-  std::string name = engine().prefs().GetString(kPrefPlayerName);
-  if (InputField* field = playerNameInputField.get()) {
-    field->initialText = name;
-    field->SetText(name);
-  }
+  std::string name = lobby::WakeLobbyScreen(engine(), playerNameInputField.get(),
+                                            {.chosenServer = false, .againWhenDisconnected = true});
   if (!name.empty()) n.SetNickName(name);
 }
 

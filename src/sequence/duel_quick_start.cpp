@@ -4,7 +4,6 @@
 #include "lobby/lobby_ops.h"
 #include "lobby/lobby_rules.h"
 #include "progress/game_control.h"
-#include "progress/pref_keys.h"
 #include "sequence/player_consts.h"
 #include "sequence/sequence_rules.h"
 
@@ -24,21 +23,7 @@ std::string StartQuickDuel(Engine& engine, const DuelStartOptions& options) {
 }
 
 void DuelQuickStart::Start() {
-  NetworkClient& n = net();
-  std::string nick = options.nick;
-  if (nick.empty()) nick = engine().prefs().GetString(kPrefPlayerName, "Player");
-  n.SetNickName(nick);
-  lobby::ApplyClientSettings(n);
-  if (options.offline) {
-    n.SetOfflineMode(true);
-    return;
-  }
-  n.settings().server = options.server;
-  if (!lobby::Connect(engine())) OnConnectedToMaster();
-}
-
-void DuelQuickStart::Update() {
-  if (joined_ && engine().sceneName() == duelScene) engine().Destroy(&gameObject());
+  Begin(options.nick, options.server, options.offline, /*storedServerWhenEmpty=*/false);
 }
 
 void DuelQuickStart::OnConnectedToMaster() {
@@ -50,24 +35,6 @@ void DuelQuickStart::OnConnectedToMaster() {
 void DuelQuickStart::OnJoinedRoom() {
   joined_ = true;
   net().LoadLevel(duelScene);
-}
-
-void DuelQuickStart::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
-  GiveUp("cannot join the duel '" + options.room + "': " + message);
-}
-
-void DuelQuickStart::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
-  GiveUp("cannot open the duel '" + options.room + "': " + message);
-}
-
-void DuelQuickStart::OnConnectionFailed(DisconnectCause cause) {
-  GiveUp(std::string("no connection (") + DisconnectCauseName(cause) + ")");
-}
-
-void DuelQuickStart::GiveUp(const std::string& why) {
-  engine().log().Write(LogLevel::Error, "duel quick start: " + why + "; going to the first screen");
-  if (!engine().content().buildScenes().empty()) engine().LoadScene(0);
-  engine().Destroy(&gameObject());
 }
 
 }  // namespace bv

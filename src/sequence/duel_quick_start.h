@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/net/net_behaviour.h"
+#include "lobby/quick_start_base.h"
 
 namespace bv {
 
@@ -20,22 +20,21 @@ struct DuelStartOptions {
 // wrong with the options.
 std::string StartQuickDuel(Engine& engine, const DuelStartOptions& options);
 
-class DuelQuickStart : public NetBehaviour {
+class DuelQuickStart : public QuickStartBase {
   BV_BEHAVIOUR(DuelQuickStart)
  public:
   DuelStartOptions options;
   std::string duelScene = "Duel";
   void Start() override;
-  void Update() override;
   void OnConnectedToMaster() override;
   void OnJoinedRoom() override;
-  void OnJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
-  void OnCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
-  void OnConnectionFailed(DisconnectCause cause) override;
 
- private:
-  void GiveUp(const std::string& why);
-  bool joined_ = false;
+ protected:
+  const std::string& TargetScene() const override { return duelScene; }
+  std::string Label() const override { return "duel quick start"; }
+  std::string FailedTo(bool creating) const override {
+    return (creating ? "cannot open the duel '" : "cannot join the duel '") + options.room + "'";
+  }
 };
 
 }  // namespace bv
