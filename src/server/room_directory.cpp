@@ -71,7 +71,9 @@ const HostState* RoomDirectory::Find(const std::string& hostId) const {
 void RoomDirectory::Expire(Clock::time_point now) {
   for (auto it = pending_.begin(); it != pending_.end();) {
     auto& times = it->second;
-    while (!times.empty() && now - times.front() > kPendingFor) times.pop_front();
+    Clock::duration keep = kPendingFor;
+    if (!local_.count(std::get<0>(it->first))) keep = kRemotePendingFor;
+    while (!times.empty() && now - times.front() > keep) times.pop_front();
     it = times.empty() ? pending_.erase(it) : std::next(it);
   }
 }

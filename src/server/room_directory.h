@@ -42,6 +42,9 @@ class RoomDirectory {
   using Clock = std::chrono::steady_clock;
   // A hand-over not confirmed by the host within this long no longer counts against it.
   static constexpr std::chrono::seconds kPendingFor{5};
+  // A host of another process confirms no arrival: its users show in its next state, which comes
+  // through the store within about a second, and counting them twice would make it look full.
+  static constexpr std::chrono::milliseconds kRemotePendingFor{1500};
 
   // Replaces what the host published before (hosts are told apart by id). The users who arrived
   // for rooms (version, room name) since the last publish are now counted in it, no longer pending.

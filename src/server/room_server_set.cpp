@@ -22,7 +22,8 @@ bool RoomServer::AtCapacity() const {
 bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
   RoomDirectory& dir = *config_.directory;
   auto op = static_cast<uint8_t>(static_cast<uint8_t>(net::Op::CreateRoom) + m.mode);
-  auto fail = [&](net::ErrorCode c) {
+  auto fail = [&](net::ErrorCode c, const char* why = nullptr) {
+    if (why) log_->warn("session {}: room '{}': server full ({})", s.id, m.name, why);
     Send(s, net::OpFailed{op, static_cast<uint8_t>(c)});
     return true;
   };
@@ -33,9 +34,10 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     return AtCapacity();
   };
   if (auto owner = dir.Owner(s.version, m.name)) {
-    if (owner->id == config_.hostId) return here() ? fail(net::ErrorCode::ServerFull) : false;
+    if (owner->id == config_.hostId)
+      return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
     if (mode == net::JoinMode::Create) return fail(net::ErrorCode::NameTaken);
-    if (owner->load >= owner->capacity) return fail(net::ErrorCode::ServerFull);
+    if (owner->load >= owner->capacity) return fail(net::ErrorCode::ServerFull, "its host is full");
     dir.Expect(owner->id, s.version, m.name);
     HandOver(s, *owner, m);
     return true;
@@ -43,7 +45,7 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
   if (mode == net::JoinMode::Join) return fail(net::ErrorCode::RoomMissing);
   // A room host takes a new room itself: the front host that sent the player placed it here, and
   // placing it again could send them back and forth between processes whose views differ.
-  if (config_.ownsRooms) return here() ? fail(net::ErrorCode::ServerFull) : false;
+  if (config_.ownsRooms) return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
   auto to = dir.Place(s.version, m.name);
   if (!to) {
     log_->warn("session {}: no room host has room for '{}': server full", s.id, m.name);
