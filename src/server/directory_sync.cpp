@@ -36,11 +36,6 @@ void DirectorySync::End(bool remove) {
   directory_->SetRemote({});
 }
 
-uint64_t DirectorySync::rounds() const {
-  std::lock_guard lock(mutex_);
-  return rounds_;
-}
-
 void DirectorySync::Run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
@@ -81,8 +76,6 @@ void DirectorySync::Round() {
     log_->warn("room directory: left out what another server wrote: {}", problems);
   lastProblem_ = problems;
   directory_->SetRemote(std::move(others));
-  std::lock_guard lock(mutex_);
-  ++rounds_;
 }
 
 }  // namespace bv::server

@@ -36,8 +36,6 @@ class DirectorySync {
   void Stop();
   // Ends the thread and leaves the entry to expire, as a process that dies does.
   void Abandon();
-  // Rounds of write and read that reached the store.
-  uint64_t rounds() const;
 
  private:
   void Run();
@@ -49,10 +47,9 @@ class DirectorySync {
   std::string process_;
   std::shared_ptr<spdlog::logger> log_;
   DirectorySyncOptions options_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
-  uint64_t rounds_ = 0;
   std::thread thread_;
   // Sync thread only.
   std::chrono::steady_clock::time_point lastHeard_;

@@ -86,6 +86,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "brawlvane-server: %s\n", err.c_str());
       return 1;
     }
+    if (cfg.port == 0) {
+      std::fprintf(stderr,
+                   "brawlvane-server: --directory needs a fixed --port (it names the server there)\n");
+      return 1;
+    }
     // Clients of the other servers are sent here by this address: it must be one they can reach.
     if (!bv::server::DirectoryCodec::AddressOk(cfg.publicAddress)) {
       std::fprintf(stderr,
