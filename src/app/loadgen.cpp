@@ -234,6 +234,9 @@ class Worker {
           moves_.emplace_back(&b, *to);
         } else if (auto* f = std::get_if<net::OpFailed>(&m)) {
           if (f->code == static_cast<uint8_t>(net::ErrorCode::ServerFull)) ++sh_.full;
+        } else if (auto* r = std::get_if<net::Refused>(&m)) {
+          // A front host whose room hosts are all full says so at the hello already.
+          if (r->code == static_cast<uint8_t>(net::ErrorCode::ServerFull)) ++sh_.full;
         } else if (auto* j = std::get_if<net::RoomJoined>(&m)) {
           b.actor = j->actor;
           b.view = static_cast<uint32_t>(j->actor) * net::kViewsPerActor + 1;
