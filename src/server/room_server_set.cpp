@@ -37,7 +37,11 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     if (owner->id == config_.hostId)
       return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
     if (mode == net::JoinMode::Create) return fail(net::ErrorCode::NameTaken);
-    if (owner->load >= owner->capacity) return fail(net::ErrorCode::ServerFull, "its host is full");
+    if (owner->load >= owner->capacity) {
+      log_->warn("session {}: room '{}' is on {} with {} of {} users", s.id, m.name, owner->id, owner->load,
+                 owner->capacity);
+      return fail(net::ErrorCode::ServerFull, "its host is full");
+    }
     dir.Expect(owner->id, s.version, m.name);
     HandOver(s, *owner, m);
     return true;
