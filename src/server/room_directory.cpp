@@ -27,6 +27,8 @@ void RoomDirectory::Withdraw(const std::string& hostId) {
 void RoomDirectory::SetRemote(std::vector<HostState> hosts) {
   std::lock_guard lock(mutex_);
   std::erase_if(hosts, [&](const HostState& h) { return local_.count(h.id) != 0; });
+  for (auto& h : hosts)
+    for (auto& r : h.rooms) pending_.erase({h.id, r.version, r.name});
   // Refreshed every second or so: lobbies are pushed again only when something moved.
   if (hosts == remote_) return;
   remote_ = std::move(hosts);
@@ -71,9 +73,7 @@ const HostState* RoomDirectory::Find(const std::string& hostId) const {
 void RoomDirectory::Expire(Clock::time_point now) {
   for (auto it = pending_.begin(); it != pending_.end();) {
     auto& times = it->second;
-    Clock::duration keep = kPendingFor;
-    if (!local_.count(std::get<0>(it->first))) keep = kRemotePendingFor;
-    while (!times.empty() && now - times.front() > keep) times.pop_front();
+    while (!times.empty() && now - times.front() > kPendingFor) times.pop_front();
     it = times.empty() ? pending_.erase(it) : std::next(it);
   }
 }

@@ -42,15 +42,14 @@ class RoomDirectory {
   using Clock = std::chrono::steady_clock;
   // A hand-over not confirmed by the host within this long no longer counts against it.
   static constexpr std::chrono::seconds kPendingFor{5};
-  // A host of another process confirms no arrival: its users show in its next state, which comes
-  // through the store within about a second, and counting them twice would make it look full.
-  static constexpr std::chrono::milliseconds kRemotePendingFor{1500};
 
   // Replaces what the host published before (hosts are told apart by id). The users who arrived
   // for rooms (version, room name) since the last publish are now counted in it, no longer pending.
   void Publish(HostState state, const std::vector<std::pair<std::string, std::string>>& arrivals = {});
   void Withdraw(const std::string& hostId);
-  // Hosts of other processes, replacing the ones learnt before (a remote store calls this).
+  // Hosts of other processes, replacing the ones learnt before (a remote store calls this). A host
+  // of another process confirms no arrivals: users on their way to a room it now lists are counted
+  // in its state from here on (twice counted, it would look full).
   void SetRemote(std::vector<HostState> hosts);
   std::vector<HostState> Snapshot() const;
   // The hosts of this process, as they last published.
