@@ -1,6 +1,8 @@
 #include "platform/ui/graphics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/dump.h"
 
@@ -146,11 +148,38 @@ void Text::Describe(Fields<Text>& f) {
       .Field("alignment", &Text::alignment)
       .Field("wrap", &Text::wrap)
       .Field("shadow", &Text::shadow)
-      .Field("shadowColor", &Text::shadowColor);
+      .Field("shadowColor", &Text::shadowColor)
+      .Field("outlineWidth", &Text::outlineWidth)
+      .Field("outlineColor", &Text::outlineColor);
+}
+
+AlphaMask DilatedMask(const AlphaMask& mask, int r) {
+  r = std::max(0, r);
+  AlphaMask wide;
+  wide.width = mask.width + 2 * r;
+  wide.height = mask.height + 2 * r;
+  // Rows first, into a mask as wide as the result and as tall as the source, then columns.
+  std::vector<uint8_t> rows(static_cast<size_t>(wide.width) * mask.height, 0);
+  for (int y = 0; y < mask.height; ++y) {
+    const uint8_t* src = &mask.alpha[static_cast<size_t>(y) * mask.width];
+    uint8_t* dst = &rows[static_cast<size_t>(y) * wide.width];
+    for (int x = 0; x < mask.width; ++x)
+      if (uint8_t a = src[x])
+        for (int k = 0; k <= 2 * r; ++k) dst[x + k] = std::max(dst[x + k], a);
+  }
+  wide.alpha.assign(static_cast<size_t>(wide.width) * wide.height, 0);
+  for (int y = 0; y < mask.height; ++y)
+    for (int x = 0; x < wide.width; ++x)
+      if (uint8_t a = rows[static_cast<size_t>(y) * wide.width + x])
+        for (int k = 0; k <= 2 * r; ++k) {
+          uint8_t& d = wide.alpha[static_cast<size_t>(y + k) * wide.width + x];
+          d = std::max(d, a);
+        }
+  return wide;
 }
 
 void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 tl, Vec2 size, const TextStyle& style,
-                 int valign, Color color, const Color* shadow) {
+                 int valign, Color color, const Color* shadow, const TextOutline* outline) {
   if (text.empty() || color.a <= 0) return;
   auto mask = Fonts().Render(text, style);
   if (!mask) return;
@@ -165,6 +194,11 @@ void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 tl, Vec2 size, co
     Color s = *shadow;
     s.a *= color.a;
     canvas.BlendMask(*mask, ix + off, iy + off, s);
+  }
+  if (outline && outline->pixels > 0) {
+    Color o = outline->color;
+    o.a *= color.a;
+    canvas.BlendMask(DilatedMask(*mask, outline->pixels), ix - outline->pixels, iy - outline->pixels, o);
   }
   canvas.BlendMask(*mask, ix, iy, color);
 }
@@ -186,7 +220,10 @@ void Text::DrawUI(Canvas& canvas) {
   st.align = alignment.find("Left") != std::string::npos    ? TextAlign::Left
              : alignment.find("Right") != std::string::npos ? TextAlign::Right
                                                             : TextAlign::Center;
-  DrawTextBox(canvas, text, tl, sz, st, valign, DrawColor(), shadow ? &shadowColor : nullptr);
+  TextOutline rim{static_cast<int>(std::lround(outlineWidth * scale)), outlineColor};
+  if (outlineWidth > 0) rim.pixels = std::max(1, rim.pixels);
+  DrawTextBox(canvas, text, tl, sz, st, valign, DrawColor(), shadow ? &shadowColor : nullptr,
+              rim.pixels > 0 ? &rim : nullptr);
 }
 
 void Text::Dump(DumpWriter& out) const { out.Set("text", text); }

@@ -88,13 +88,24 @@ class Text : public Graphic {
   bool wrap = true;
   bool shadow = false;
   Color shadowColor{0, 0, 0, 0.45f};
+  // A rim around every glyph, so the text reads on any background; canvas units, 0: none.
+  float outlineWidth = 0;
+  Color outlineColor{0, 0, 0, 0.85f};
   static void Describe(Fields<Text>& f);
   void DrawUI(Canvas& canvas) override;
   void Dump(DumpWriter& out) const override;
 };
 
+struct TextOutline {
+  int pixels = 1;
+  Color color{0, 0, 0, 0.85f};
+};
+
 // Draws a text in a pixel box (top left, size) of a canvas; used by texts and the OnGUI pass.
 void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 topLeft, Vec2 size, const TextStyle& style,
-                 int verticalAlign, Color color, const Color* shadow);
+                 int verticalAlign, Color color, const Color* shadow, const TextOutline* outline = nullptr);
+
+// The mask grown by r pixels on every side (a square neighbourhood): the rim of an outlined text.
+AlphaMask DilatedMask(const AlphaMask& mask, int r);
 
 }  // namespace bv
