@@ -16,6 +16,9 @@ class FighterEvents {
   virtual ~FighterEvents() = default;
   // A hit took a fighter's last health: one kill for the player who dealt it.
   virtual void KillCredited(PlayerRef killer) = 0;
+  // On every client, once per kill: `killer` defeated `victim`; ownFighter when the victim's fighter
+  // is this player's own.
+  virtual void Defeated(PlayerRef /*killer*/, PlayerRef /*victim*/, bool /*ownFighter*/) {}
   // This client's fighter died: one death for its player.
   virtual void DeathCredited(PlayerRef player) = 0;
   // This client's fighter is down: the death screen runs on the fighter's own object.

@@ -391,6 +391,12 @@ PlayerRef PlayerController::Owner() const {
   return LocalPlayer();
 }
 
+PlayerRef PlayerController::FightsAs() const {
+  const NetworkClient& net = NetworkClient::Of(engine());
+  if (m_Player && (m_Player == net.localPlayer() || net.FindPlayer(m_Player))) return m_Player;
+  return Owner();
+}
+
 PlayerRef PlayerController::LocalPlayer() const { return NetworkClient::Of(engine()).localPlayer(); }
 
 std::string PlayerController::NickName(PlayerRef p) const {

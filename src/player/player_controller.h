@@ -206,6 +206,9 @@ class PlayerController : public Behaviour, public HitTarget {
   bool IsMine() const { return !view_ || view_->isMine(); }
   PlayerRef Owner() const;
   PlayerRef LocalPlayer() const;
+  // The player this fighter fights as: the one its stream names (a bot's own) when the room knows
+  // it, else its owner.
+  PlayerRef FightsAs() const;
   // The player this copy fires as: the local player, or the driven fighter's own.
   PlayerRef Firer() const { return driven_ ? m_Player : LocalPlayer(); }
   // The buttons and axes this fighter reads: its driver's, else the engine's input.

@@ -3,6 +3,7 @@
 #include "level/fighter_contact.h"
 #include "platform/net/client.h"
 #include "player/fighter_events.h"
+#include "player/fighter_look.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
 
@@ -98,6 +99,7 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
 
 void PlayerController::TrapHit(int32_t amount) {
   CurrentHealth -= amount;
+  if (auto* look = GetComponent<FighterLook>()) look->Hurt(amount);
   Send("GetDamageEffect", RpcTarget::All);
   SetHealthFill(static_cast<float>(CurrentHealth) / static_cast<float>(MaxHealth));
   checkifdeath();
@@ -105,6 +107,7 @@ void PlayerController::TrapHit(int32_t amount) {
 
 void PlayerController::TakeDamage(int32_t damage, PlayerRef bulletOwner) {
   CurrentHealth -= damage;
+  if (auto* look = GetComponent<FighterLook>()) look->Hurt(damage);
   Send("GetDamageEffect", RpcTarget::All);
   SetHealthFill(static_cast<float>(CurrentHealth) / static_cast<float>(MaxHealth));
   if (CurrentHealth > 0) return;
@@ -117,9 +120,12 @@ void PlayerController::TakeDamage(int32_t damage, PlayerRef bulletOwner) {
 }
 
 void PlayerController::KilledBy(PlayerRef killer) {
+  FighterEvents* events = FighterEvents::Of(engine());
+  if (!events) return;
+  events->Defeated(killer, FightsAs(), IsMine() && !driven_);
   // Offline, every player (the bots too) is this client's own.
   if (killer != LocalPlayer() && !NetworkClient::Of(engine()).offlineMode()) return;
-  if (FighterEvents* events = FighterEvents::Of(engine())) events->KillCredited(killer);
+  events->KillCredited(killer);
 }
 
 void PlayerController::checkifdeath() {
@@ -170,6 +176,7 @@ void PlayerController::BreakIt() {
   for (Transform* c : pieces->transform().children())
     if (auto* rb = c->gameObject().GetComponent<Rigidbody2D>())
       rb->SetVelocity({engine().random().Range(-5.0f, 5.0f), 5});
+  if (auto* look = GetComponent<FighterLook>()) look->ColourPieces(*pieces);
 }
 
 void PlayerController::Respawn() {

@@ -1,6 +1,7 @@
 #include "player/register.h"
 
 #include "platform/core/engine.h"
+#include "player/fighter_look.h"
 #include "player/player_controller.h"
 #include "player/rope.h"
 
@@ -10,6 +11,7 @@ void RegisterPlayer(Engine& engine) {
   Registry& r = engine.registry();
   r.Register<PlayerController>();
   r.Register<grapplinghook>();
+  r.Register<FighterLook>();
 }
 
 }  // namespace bv
