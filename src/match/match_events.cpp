@@ -1,6 +1,7 @@
 #include "match/match_events.h"
 
 #include "match/game_manager.h"
+#include "match/kill_feed.h"
 #include "match/ui_manager.h"
 #include "player/fighter_events.h"
 
@@ -12,6 +13,11 @@ class MatchEvents final : public FighterEvents {
  public:
   void KillCredited(PlayerRef killer) override {
     if (GameManager* gm = GameManager::Instance()) gm->AddKill(killer, 1);
+  }
+  void Defeated(PlayerRef killer, PlayerRef victim, bool ownFighter) override {
+    if (KillFeed* feed = KillFeed::Instance()) feed->Add(killer, victim);
+    if (ownFighter)
+      if (UIManager* ui = UIManager::Instance()) ui->ShowKiller(killer);
   }
   void DeathCredited(PlayerRef player) override {
     if (GameManager* gm = GameManager::Instance()) gm->AddDeath(player, 1);

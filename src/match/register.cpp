@@ -3,6 +3,7 @@
 #include "audio/audio_manager.h"
 #include "match/bot_controller.h"
 #include "match/game_manager.h"
+#include "match/kill_feed.h"
 #include "match/match_events.h"
 #include "match/menu_manager.h"
 #include "match/skill_views.h"
@@ -23,6 +24,7 @@ void RegisterMatch(Engine& engine) {
   r.Register<SupplyManager>();
   r.Register<MenuManager>();
   r.Register<UIManager>();
+  r.Register<KillFeed>();
   r.Register<SkillPickupLook>();
   r.Register<SkillButtonLook>();
   r.Register<KeyHints>();

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "audio/audio_manager.h"
+#include "match/kill_feed.h"
 #include "platform/core/dump.h"
 #include "platform/services/services.h"
+#include "player/fighter_colors.h"
 #include "player/player_controller.h"
 
 namespace bv {
@@ -45,6 +47,7 @@ void UIManager::Describe(Fields<UIManager>& f) {
       .Field("controlPanel", &UIManager::controlPanel)
       .Field("respawnButton", &UIManager::respawnButton)
       .Field("respawnText", &UIManager::respawnText)
+      .Field("killerText", &UIManager::killerText)
       .Field("deadDuration", &UIManager::deadDuration)
       .Method("OnPlayerRespawn", &UIManager::OnPlayerRespawn)
       .Method("RequestInterstitial", &UIManager::RequestInterstitial)
@@ -91,7 +94,15 @@ void UIManager::OnPlayerRespawn() {
   RequestInterstitial();
   if (respawnPanel) respawnPanel->SetActive(false);
   if (controlPanel) controlPanel->SetActive(true);
+  if (killerText) killerText->text.clear();
   Play("respawn");
+}
+
+void UIManager::ShowKiller(PlayerRef killer) {
+  if (!killerText) return;
+  std::string name = RoomNickName(engine(), killer);
+  killerText->text = name.empty() ? std::string() : "by " + name;
+  killerText->color = FighterColorOf(engine(), killer).body;
 }
 
 void UIManager::RequestInterstitial() {
@@ -111,7 +122,8 @@ void UIManager::PlaySoundwus() { Play("wus"); }
 void UIManager::Dump(DumpWriter& out) const {
   out.Set("deathScreen", respawnPanel && respawnPanel->activeSelf())
       .Set("countdown", respawnText ? respawnText->text : std::string())
-      .Set("respawnReady", respawnButton && respawnButton->interactable);
+      .Set("respawnReady", respawnButton && respawnButton->interactable)
+      .Set("killer", killerText ? killerText->text : std::string());
 }
 
 }  // namespace bv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/net/value.h"
 #include "platform/services/ads.h"
 #include "platform/ui/controls.h"
 
@@ -19,6 +20,7 @@ class UIManager : public Behaviour {
   Ref<GameObject> controlPanel;
   Ref<Button> respawnButton;
   Ref<Text> respawnText;
+  Ref<Text> killerText;  // who took this player's fighter down, on the death screen
   int deadDuration = 10;
   std::vector<Ref<GameObject>> kunais;
   std::shared_ptr<InterstitialAd> interstitial;  // the advertisement for the next death  // the "Ranjau1"
@@ -38,6 +40,9 @@ class UIManager : public Behaviour {
   Routine OnPlayerDie();
   bool IsCountdown(uint64_t generation) const { return generation == countdown_; }
   void OnPlayerRespawn();
+  // Names the player who dealt the last blow ("by Rin", in the player's colour) on the death screen
+  // until the next respawn; nothing for a player the room does not know.
+  void ShowKiller(PlayerRef killer);
   void RequestInterstitial();
   void ShowInterstitial();
   void PlaySoundClick();
