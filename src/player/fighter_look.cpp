@@ -9,6 +9,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/body.h"
 #include "platform/render/camera.h"
+#include "platform/render/particles.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/graphics.h"
 #include "player/fighter_colors.h"
@@ -23,8 +24,10 @@ struct FighterLookStatics {
   uint64_t laidOutFrame = ~uint64_t{0};
 };
 
-constexpr float kLabelGap = 4;        // canvas units between stacked labels
-constexpr float kLiftPerSecond = 14;  // how quickly a label follows its place
+constexpr float kLabelGap = 4;  // canvas units between stacked labels
+// How quickly a label follows its place: up at once, so it does not pass through the one below,
+// back down gently.
+constexpr float kLiftUpPerSecond = 30, kLiftDownPerSecond = 8;
 
 FighterColor Neutral() { return {{0.96f, 0.96f, 0.96f, 1}, {1, 1, 1, 1}, {0.3f, 0.3f, 0.35f, 1}}; }
 
@@ -82,6 +85,10 @@ void FighterLook::ColourPieces(GameObject& pieces) const {
   int i = 0;
   for (Transform* t : pieces.transform().children()) {
     GameObject& piece = t->gameObject();
+    if (auto* burst = piece.GetComponent<ParticleSystem>()) {
+      burst->color = c.light;
+      burst->endColor = WithAlpha(c.body, 0);
+    }
     if (auto* s = piece.GetComponent<SpriteRenderer>()) {
       s->color = WithAlpha(i % 3 == 2 ? c.light : c.body, s->color.a);
       s->outlineColor = c.dark;
@@ -108,6 +115,9 @@ void FighterLook::ApplyColours() {
   }
   if (healthBack) healthBack->outlineColor = WithAlpha(c.dark, 0.9f);
   if (ownMarker && ownMarker->activeSelf() != ownFighter()) ownMarker->SetActive(ownFighter());
+  // A dead fighter's labels would hang in the air where it burst.
+  const bool shown = !fighter_ || !fighter_->isDead;
+  if (overhead && overhead->gameObject().activeSelf() != shown) overhead->gameObject().SetActive(shown);
 }
 
 LabelBox FighterLook::NaturalLabel() const {
@@ -175,7 +185,8 @@ void FighterLook::LateUpdate() {
     LayOutAll(engine());
   }
   if (overhead) {
-    lift_ += (targetLift_ - lift_) * std::min(1.0f, dt * kLiftPerSecond);
+    const float rate = targetLift_ > lift_ ? kLiftUpPerSecond : kLiftDownPerSecond;
+    lift_ += (targetLift_ - lift_) * std::min(1.0f, dt * rate);
     if (std::fabs(targetLift_ - lift_) < 1e-3f) lift_ = targetLift_;
     const float sy = std::fabs(transform().localScale().y);
     overhead->SetLocalPosition(overheadHome_ + Vec3{0, sy > 0 ? lift_ / sy : 0, 0});
