@@ -23,7 +23,8 @@ class FightTest : public RoomTest {
                {"respawnPanel", {{"ref", "UI/Respawn"}}},
                {"controlPanel", {{"ref", "UI/Controls"}}},
                {"respawnButton", {{"ref", "UI/Respawn/Button"}}},
-               {"respawnText", {{"ref", "UI/Respawn/Count"}}}}}},
+               {"respawnText", {{"ref", "UI/Respawn/Count"}}},
+               {"killerText", {{"ref", "UI/Respawn/Killer"}}}}}},
             {"children",
              {{{"name", "Controls"}},
               {{"name", "Respawn"},
@@ -34,7 +35,9 @@ class FightTest : public RoomTest {
                    {{{"type", "Button"},
                      {"interactable", false},
                      {"onClick", {{{"target", {{"ref", "UI"}}}, {"method", "OnPlayerRespawn"}}}}}}}},
-                 {{"name", "Count"}, {"components", {{{"type", "Text"}}}}}}}}}}};
+                 {{"name", "Count"}, {"components", {{{"type", "Text"}}}}},
+                 {{"name", "Killer"}, {"components", {{{"type", "Text"}}}}}}}}}}};
+    J feed = {{"name", "Feed"}, {"components", {{{"type", "RectTransform"}}, {{"type", "KillFeed"}}}}};
     content.AddScene(
         "fight_arena",
         {{"objects",
@@ -56,7 +59,8 @@ class FightTest : public RoomTest {
            {{"name", "Manager"},
             {"components", {{{"type", "GameManager"}, {"SpawnPointsParents", {{"ref", "Manager/Spawns"}}}}}},
             {"children", {{{"name", "Spawns"}, {"children", {{{"name", "S"}, {"position", {8, 1}}}}}}}}},
-           ui}}});
+           ui,
+           feed}}});
   }
 
   static int ShownSlots(PlayerController* p) {
