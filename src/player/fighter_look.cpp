@@ -159,8 +159,9 @@ void FighterLook::LayOutAll(Engine& engine) {
   for (FighterLook* l : live) {
     LabelBox b = l->NaturalLabel();
     Vec2 d = l->transform().position().xy() - focus;
-    // The own label never moves; the others by nearness, ties by creation.
-    b.priority = l->ownFighter() ? -1.0f : d.x * d.x + d.y * d.y;
+    // The own label never moves; the others keep the order they stand in (a lifted label stays
+    // above, so two fighters as near as each other do not swap places every frame), then by nearness.
+    b.priority = l->ownFighter() ? -1.0f : l->targetLift_ * 1000 + d.x * d.x + d.y * d.y;
     boxes.push_back(b);
   }
   const float unit = boxes.empty() || live[0]->labelHeight <= 0 ? 0 : boxes[0].size.y / live[0]->labelHeight;
