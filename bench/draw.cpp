@@ -1,5 +1,6 @@
-// Drawing Level1 in a full room: 5 fighters, 200 projectiles, 500 particles and the match HUD, in
-// the software canvas and through the offscreen video driver (goal: at most 1.5 ms of CPU a frame).
+// Drawing Level1 in a full room: 5 fighters (each just hit, its damage number up), a death burst,
+// four kill feed lines, 200 projectiles, 500 particles and the match HUD, in the software canvas and through
+// the offscreen video driver (goal: at most 1.5 ms of CPU a frame).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "game_registry.h"
+#include "match/kill_feed.h"
 #include "match/quick_start.h"
 #include "platform/core/engine.h"
 #include "platform/net/client.h"
@@ -14,6 +16,7 @@
 #include "platform/render/render_system.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
+#include "player/fighter_look.h"
 #include "player/player_controller.h"
 
 namespace {
@@ -52,6 +55,13 @@ struct Bench {
                {"endSize", 0.12},          {"color", "#fff7a8"},  {"endColor", "#fff7a8"}};
     engine->content().AddTemplate("bench_fx", {{"components", json::array({fx})}});
     engine->Instantiate("bench_fx", at);
+    engine->Frame(1.0f / 60);
+    // The feedback of a busy moment: every fighter hit, one burst, the feed full.
+    for (auto* look : engine->FindObjectsOfType<bv::FighterLook>()) look->Hurt(2);
+    if (bv::GameObject* pieces = engine->Instantiate("pointCollect", at + bv::Vec3{2, 1, 0}))
+      if (auto* look = me->GetComponent<bv::FighterLook>()) look->ColourPieces(*pieces);
+    if (bv::KillFeed* feed = bv::KillFeed::Instance())
+      for (int i = 0; i < 4; ++i) feed->Add(net.localPlayer(), net.localPlayer());
     engine->Frame(1.0f / 60);
     ok = bv::PlayerController::LocalPlayerInstance() != nullptr;
   }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/dump.h"
+#include "platform/core/engine.h"
 
 namespace bv {
 
@@ -178,6 +181,31 @@ AlphaMask DilatedMask(const AlphaMask& mask, int r) {
   return wide;
 }
 
+namespace {
+
+// Rims of the texts drawn lately, kept while the font backend keeps their masks.
+struct RimCache {
+  struct Entry {
+    std::weak_ptr<const AlphaMask> of;
+    int pixels = 0;
+    AlphaMask rim;
+  };
+  std::unordered_map<const AlphaMask*, Entry> entries;
+};
+
+const AlphaMask& RimOf(const std::shared_ptr<const AlphaMask>& mask, int pixels) {
+  auto& cache = Engine::Current().Statics<RimCache>().entries;
+  auto it = cache.find(mask.get());
+  if (it != cache.end() && it->second.pixels == pixels && it->second.of.lock() == mask) return it->second.rim;
+  if (cache.size() > 400) std::erase_if(cache, [](const auto& e) { return e.second.of.expired(); });
+  if (cache.size() > 400) cache.clear();
+  RimCache::Entry& e = cache[mask.get()];
+  e = {mask, pixels, DilatedMask(*mask, pixels)};
+  return e.rim;
+}
+
+}  // namespace
+
 void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 tl, Vec2 size, const TextStyle& style,
                  int valign, Color color, const Color* shadow, const TextOutline* outline) {
   if (text.empty() || color.a <= 0) return;
@@ -198,7 +226,7 @@ void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 tl, Vec2 size, co
   if (outline && outline->pixels > 0) {
     Color o = outline->color;
     o.a *= color.a;
-    canvas.BlendMask(DilatedMask(*mask, outline->pixels), ix - outline->pixels, iy - outline->pixels, o);
+    canvas.BlendMask(RimOf(mask, outline->pixels), ix - outline->pixels, iy - outline->pixels, o);
   }
   canvas.BlendMask(*mask, ix, iy, color);
 }
