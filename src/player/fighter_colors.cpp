@@ -21,7 +21,7 @@ const std::array<FighterColor, kFighterColors>& FighterPalette() {
   // figure's dark outline on the pale side and its own brightness on the dark side.
   static const std::array<FighterColor, kFighterColors> palette = {
       Make(0x3f8cff, 0xc4dcff, 0x163a80),  // blue
-      Make(0xff4b4b, 0xffd0d0, 0x801818),  // red
+      Make(0xff4f6d, 0xffd2dc, 0x80182e),  // red
       Make(0x2fd05a, 0xc8f7d4, 0x11602a),  // green
       Make(0xffc21a, 0xfff0b8, 0x805a00),  // yellow
       Make(0xd05cff, 0xf0d4ff, 0x5a1880),  // violet
