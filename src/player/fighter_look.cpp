@@ -41,6 +41,7 @@ void FighterLook::Describe(Fields<FighterLook>& f) {
       .Field("labelHeight", &FighterLook::labelHeight)
       .Field("labelCenter", &FighterLook::labelCenter)
       .Field("minLabelWidth", &FighterLook::minLabelWidth)
+      .Field("markerHeight", &FighterLook::markerHeight)
       .Field("flashTime", &FighterLook::flashTime)
       .Field("numberTime", &FighterLook::numberTime)
       .Field("numberRise", &FighterLook::numberRise)
@@ -136,6 +137,11 @@ LabelBox FighterLook::NaturalLabel() const {
   }
   box.center = {at.x + overheadHome_.x * std::fabs(body.x), at.y + overheadHome_.y * sy + labelCenter * unit};
   box.size = {width * unit, labelHeight * unit};
+  // Another label stacked over the own one stays clear of its marker too.
+  if (ownFighter() && ownMarker) {
+    box.size.y += markerHeight * unit;
+    box.center.y += markerHeight * unit * 0.5f;
+  }
   return box;
 }
 
@@ -164,7 +170,7 @@ void FighterLook::LayOutAll(Engine& engine) {
     b.priority = l->ownFighter() ? -1.0f : l->targetLift_ * 1000 + d.x * d.x + d.y * d.y;
     boxes.push_back(b);
   }
-  const float unit = boxes.empty() || live[0]->labelHeight <= 0 ? 0 : boxes[0].size.y / live[0]->labelHeight;
+  const float unit = live.empty() || !live[0]->overhead ? 0 : std::fabs(live[0]->overhead->lossyScale().y);
   std::vector<float> lifts = StackLabels(boxes, kLabelGap * unit);
   for (size_t i = 0; i < live.size(); ++i) live[i]->targetLift_ = lifts[i];
 }

@@ -29,6 +29,7 @@ class FighterLook : public Behaviour {
   float labelHeight = 48;        // canvas units of the name and the bars together
   float labelCenter = 14;        // canvas units from the canvas origin to the labels' middle
   float minLabelWidth = 70;      // canvas units, the bars
+  float markerHeight = 14;       // canvas units the own marker adds on top
   float flashTime = 0.16f;       // seconds of a hit's flash
   float numberTime = 0.9f;       // seconds a damage number shows
   float numberRise = 48;         // canvas units it rises meanwhile
