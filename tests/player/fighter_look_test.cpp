@@ -272,6 +272,9 @@ TEST_F(LaggedLookTest, AKillIsOneFeedLineOnEveryClientAndTheVictimsDeathScreenNa
   }
   Pump(30);
   for (GameClient* seen : {&a, &b}) EXPECT_EQ(On(*seen, [] { return KillFeed::Instance()->lines(); }), line);
+  // The labels go with the body and come back with it.
+  auto labelsShown = [&](GameClient& seen) { return Look(seen, b)->overhead->gameObject().activeSelf(); };
+  EXPECT_TRUE(PumpUntil([&] { return !labelsShown(a) && !labelsShown(b); }, 120));
   UIManager* screen = Screen(b);
   EXPECT_TRUE(PumpUntil([&] { return screen->respawnPanel->activeSelf(); }, 120));
   EXPECT_EQ(screen->killerText->text, "by Alice");
@@ -279,6 +282,7 @@ TEST_F(LaggedLookTest, AKillIsOneFeedLineOnEveryClientAndTheVictimsDeathScreenNa
   EXPECT_EQ(Screen(a)->killerText->text, "");
   ASSERT_TRUE(RespawnWhenReady(b));
   EXPECT_EQ(screen->killerText->text, "");
+  EXPECT_TRUE(PumpUntil([&] { return labelsShown(a) && labelsShown(b); }, 300));
 }
 
 }  // namespace
