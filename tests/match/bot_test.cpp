@@ -1,6 +1,8 @@
 // Bots in the real Level1, offline: they find their way over the platforms, fight each other and
 // press only the skills unlocked for them.
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "match/bot_squad.h"
 #include "match/game_manager.h"
@@ -87,6 +89,56 @@ TEST_F(BotTest, AMinuteOfFightingHurtsWithUnlockedSkillsOnly) {
     EXPECT_GT(fired, 0);  // how often depends on the layout; Level1 as a map keeps some bots apart
     // The fighter never went through the locked move.
     EXPECT_EQ(Fighter(bot).TriggerCount("kentuta"), 0);
+  }
+}
+
+// A driver that plays a fixed list of presses, one per frame number.
+class ScriptedDriver : public FighterDriver {
+ public:
+  std::map<int, std::string> at;  // frame -> button
+  float axis = 0;
+  void Think(PlayerController&) override { ++frame_; }
+  bool ButtonDown(std::string_view name) const override {
+    auto it = at.find(frame_);
+    return it != at.end() && it->second == name;
+  }
+  float Axis(std::string_view) const override { return axis; }
+  bool Unlocked(int) const override { return true; }
+  void Down(PlayerController&) override {}
+  void Restart() { frame_ = 0; }
+
+ private:
+  int frame_ = 0;
+};
+
+// The blink clip moves the fighter on the ground and in the air alike (in the air the fall pose
+// used to cut the clip before it moved).
+TEST_F(BotTest, BlinkCarriesTheFighterOnTheGroundAndInTheAir) {
+  for (bool inAir : {false, true}) {
+    SCOPED_TRACE(inAir ? "in the air" : "on the ground");
+    NetworkClient& n = NetworkClient::Of(*engine);
+    PlayerRef who = n.AddOfflinePlayer(inAir ? "Air" : "Floor");
+    GameObject* go = PlayerController::InstantiateDriven(*engine, who, {-3, 1, 0});
+    ASSERT_TRUE(go);
+    auto& f = *go->GetComponent<PlayerController>();
+    ScriptedDriver d;
+    f.DriveBy(&d);
+    Frames(30);
+    ASSERT_TRUE(f.m_IsGrounded);
+    d.Restart();
+    d.at[2] = inAir ? "Jump" : "Blink";
+    if (inAir) d.at[12] = "Blink";
+    const float x0 = f.transform().position().x;
+    bool airborneAtBlink = false;
+    for (int i = 0; i < 40; ++i) {
+      Frames(1);
+      if (i == 10) airborneAtBlink = !f.m_IsGrounded;
+    }
+    EXPECT_EQ(airborneAtBlink, inAir);
+    EXPECT_NEAR(f.transform().position().x - x0, f.blinkDistance, 0.3f);
+    f.DriveBy(nullptr);
+    engine->Destroy(go);
+    Frames(1);
   }
 }
 
