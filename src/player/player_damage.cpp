@@ -32,6 +32,8 @@ struct PlayerController::ContactEffects {
     f.TrapHit(Amount);
   }
   static void Finish(PlayerController& f, GameObject&) {
+    // The finish line ends the player's own level; a bot walking over it would stay frozen there.
+    if (f.driven()) return;
     f.Hentikanini();
     f.SetTrigger("Powero");
     if (auto* am = AudioManager::instance()) am->PlaySound("wink");

@@ -4,8 +4,10 @@
 #include <map>
 #include <string>
 
+#include "level/bullet.h"
 #include "match/bot_squad.h"
 #include "match/game_manager.h"
+#include "match/scoreboard.h"
 #include "match_fixture.h"
 #include "platform/net/client.h"
 #include "player/player_controller.h"
@@ -66,18 +68,39 @@ TEST_F(BotTest, ReachesAPointOnAnotherPlatform) {
   }
 }
 
-TEST_F(BotTest, AMinuteOfFightingHurtsWithUnlockedSkillsOnly) {
+// Two bots of a level fight for at most a minute: each kills the other at least once. (Easy bots
+// may not: they are slow to strike and only punch.)
+TEST_F(BotTest, AMinuteOfFightingGivesKillsOnBothSides) {
+  for (BotLevel level : {BotLevel::Normal, BotLevel::Hard}) {
+    SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level));
+    const std::string tag = std::to_string(static_cast<int>(level));
+    BotController* a = AddBot(*engine, "Rin" + tag, level, {-8, 1});
+    BotController* b = AddBot(*engine, "Kai" + tag, level, {8, 1});
+    ASSERT_TRUE(a && b);
+    const PlayerRef ra = Fighter(a).m_Player, rb = Fighter(b).m_Player;
+    for (int f = 0; f < 60 * 60 && (Counter(ra, kPlayerKills) < 1 || Counter(rb, kPlayerKills) < 1); ++f)
+      Frames(1);
+    EXPECT_GE(Counter(ra, kPlayerKills), 1);
+    EXPECT_GE(Counter(rb, kPlayerKills), 1);
+    // Traps kill too: a kill is a death of the other, not the other way round.
+    EXPECT_LE(Counter(ra, kPlayerKills), Counter(rb, kPlayerDeath));
+    EXPECT_LE(Counter(rb, kPlayerKills), Counter(ra, kPlayerDeath));
+    for (BotController* bot : {a, b}) engine->Destroy(&bot->gameObject());
+    Frames(1);
+  }
+}
+
+// Three bots of different levels for a minute: they press only the skills unlocked for them, so
+// the fighter never goes through the locked move, and every one of them fires.
+TEST_F(BotTest, AMinuteOfFightingUsesUnlockedSkillsOnly) {
   BotController* a = AddBot(*engine, "Rin", BotLevel::Hard, {-3, 1});
   BotController* b = AddBot(*engine, "Kai", BotLevel::Normal, {4, 1});
   BotController* c = AddBot(*engine, "Mox", BotLevel::Easy, {-10, 1});
   ASSERT_TRUE(a && b && c);
-  const PlayerRef ra = Fighter(a).m_Player, rb = Fighter(b).m_Player;
-  ASSERT_NE(ra, rb);
   Seconds(60);
-  // They fight: someone is hurt. (Kills within the minute are not yet reliable.)
   int hits = 0;
   for (BotController* bot : {a, b, c}) hits += Fighter(bot).TriggerCount("IsHurting");
-  EXPECT_GE(hits, 1);
+  EXPECT_GE(hits, 5);
   for (BotController* bot : {a, b, c}) {
     SCOPED_TRACE(Fighter(bot).NickName(Fighter(bot).m_Player));
     int fired = 0;
@@ -86,9 +109,41 @@ TEST_F(BotTest, AMinuteOfFightingHurtsWithUnlockedSkillsOnly) {
       fired += count;
       EXPECT_TRUE(bot->Unlocked(std::stoi(button.substr(1)))) << button;
     }
-    EXPECT_GT(fired, 0);  // how often depends on the layout; Level1 as a map keeps some bots apart
-    // The fighter never went through the locked move.
+    EXPECT_GE(fired, 5);
     EXPECT_EQ(Fighter(bot).TriggerCount("kentuta"), 0);
+  }
+}
+
+// Shots flying at a standing bot at body height: a hard bot jumps over most, an easy one over none.
+TEST_F(BotTest, AHardBotJumpsOverIncomingShots) {
+  // Alone in the level, a bot stands still.
+  if (GameObject* own = PlayerController::LocalPlayerInstance()) engine->Destroy(own);
+  const PlayerRef shooter = NetworkClient::Of(*engine).AddOfflinePlayer("Shooter");
+  struct Case {
+    BotLevel level;
+    int maxHits, minHits;
+  };
+  constexpr int kShots = 6;
+  for (const Case& c : {Case{BotLevel::Hard, 1, 0}, Case{BotLevel::Easy, kShots, kShots}}) {
+    SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(c.level));
+    BotController* bot = AddBot(*engine, c.level == BotLevel::Hard ? "Hard" : "Easy", c.level, {13, 4});
+    ASSERT_TRUE(bot);
+    PlayerController& f = Fighter(bot);
+    Seconds(1);
+    ASSERT_TRUE(f.m_IsGrounded);
+    for (int shot = 0; shot < kShots; ++shot) {
+      f.CurrentHealth = f.MaxHealth;
+      const Vec3 at = f.transform().position();
+      GameObject* bolt = engine->Instantiate(TemplateRef{"bp5"}, {at.x - 7, at.y + 0.3f, 0}, 0);
+      ASSERT_TRUE(bolt);
+      bolt->GetComponent<BulletStatic>()->Initialize(1, shooter);
+      Seconds(1.5f);
+    }
+    const int hits = f.TriggerCount("IsHurting");
+    EXPECT_LE(hits, c.maxHits);
+    EXPECT_GE(hits, c.minHits);
+    engine->Destroy(&bot->gameObject());
+    Frames(1);
   }
 }
 
