@@ -2,6 +2,7 @@
 
 #include "audio/audio_manager.h"
 #include "match/bot_controller.h"
+#include "match/room_bots.h"
 #include "match/game_manager.h"
 #include "match/match_events.h"
 #include "match/menu_manager.h"
@@ -18,6 +19,7 @@ void RegisterMatch(Engine& engine) {
   Registry& r = engine.registry();
   r.Register<GameManager>();
   r.Register<BotController>();
+  r.Register<RoomBots>();
   r.Register<showscore>();
   r.Register<Supply>();
   r.Register<SupplyManager>();

@@ -202,6 +202,8 @@ class PlayerController : public Behaviour, public HitTarget {
   // Runs a received call; unknown names, calls of the wrong shape and calls a sender may not make
   // are dropped with a log line. Returns whether it ran.
   bool Receive(std::string_view call, const CallArgs& args, PlayerRef sender);
+  // Whether `bot` is a bot of the room that `controller`'s client drives.
+  bool DrivenBy(PlayerRef bot, PlayerRef controller) const;
   // Owned by this client (always, outside an online room).
   bool IsMine() const { return !view_ || view_->isMine(); }
   PlayerRef Owner() const;

@@ -119,8 +119,10 @@ void PlayerController::TakeDamage(int32_t damage, PlayerRef bulletOwner) {
 }
 
 void PlayerController::KilledBy(PlayerRef killer) {
-  // Offline, every player (the bots too) is this client's own.
-  if (killer != LocalPlayer() && !NetworkClient::Of(engine()).offlineMode()) return;
+  // The killer's client counts it: the local player's, or a bot this client drives (offline,
+  // every player is this client's own).
+  const NetworkClient& net = NetworkClient::Of(engine());
+  if (killer != LocalPlayer() && net.ControllerOf(killer) != LocalPlayer() && !net.offlineMode()) return;
   if (FighterEvents* events = FighterEvents::Of(engine())) events->KillCredited(killer);
 }
 
