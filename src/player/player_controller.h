@@ -47,7 +47,8 @@ class PlayerController : public Behaviour, public HitTarget {
   // `player` (its kills, deaths and name) and reads its buttons from a driver set with DriveBy.
   // Null when the fighter template cannot be created.
   static GameObject* InstantiateDriven(Engine& engine, PlayerRef player, Vec3 position);
-  // The driver must outlive the fighter or be cleared with DriveBy(nullptr).
+  // The driver must outlive the fighter or be cleared with DriveBy(nullptr). The player's own
+  // fighter may be driven too: it then reads the driver instead of the input.
   void DriveBy(FighterDriver* driver) { driver_ = driver; }
   bool driven() const { return driven_; }
 

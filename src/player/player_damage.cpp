@@ -157,7 +157,7 @@ Routine PlayerController::DoDie() {
   if (m_Renderer) m_Renderer->SetEnabled(false);
   BreakIt();
   co_await WaitForSeconds{0.1f};
-  if (IsMine() && driven_) {
+  if (IsMine() && (driven_ || driver_)) {
     if (driver_) driver_->Down(*this);
   } else if (IsMine()) {
     if (FighterEvents* events = FighterEvents::Of(engine())) events->OwnFighterDown(*this);

@@ -68,6 +68,25 @@ TEST_F(BotTest, ReachesAPointOnAnotherPlatform) {
   }
 }
 
+// A bot drives the player's own fighter too (the load generator's players): it reads the bot, not
+// the input held the other way.
+TEST_F(BotTest, ABotDrivesThePlayersOwnFighterInPlaceOfTheInput) {
+  GameObject* own = PlayerController::LocalPlayerInstance();
+  ASSERT_TRUE(own);
+  auto& bot = own->AddComponent<BotController>();
+  engine->input().SetAxis("Horizontal", 1);
+  Frames(1);
+  bot.GoTo({-14, 3.25f});
+  bool there = false;
+  for (int f = 0; f < 60 * 30 && !there; ++f) {
+    Frames(1);
+    Vec2 p = own->transform().position().xy() - Vec2{0, 0.9f};
+    there = std::fabs(p.x + 14) < 1.0f && std::fabs(p.y - 3.25f) < 0.4f;
+  }
+  EXPECT_TRUE(there);
+  EXPECT_EQ(own->GetComponent<PlayerController>()->m_Player, NetworkClient::Of(*engine).localPlayer());
+}
+
 // Two bots of a level fight for at most a minute: each kills the other at least once. (Easy bots
 // may not: they are slow to strike and only punch.)
 TEST_F(BotTest, AMinuteOfFightingGivesKillsOnBothSides) {
