@@ -87,6 +87,9 @@ TEST_F(RoomBotsTest, MasterFillsTheRoomLateJoinerTakesABotsPlaceAndBotsLeaveWith
   };
   ASSERT_TRUE(RunUntil([&] { return Attacks(*seen) >= before + 3 && hurt() > 0; }, 60 * 60));
   EXPECT_EQ(LogLines(b, "naming player"), 0);
+  // Neither player fights back: the bot's kills are counted, by ann's client, for everyone.
+  ASSERT_TRUE(RunUntil([&] { return Counter(b, bot, kPlayerKills) >= 1; }, 60 * 60));
+  EXPECT_EQ(Counter(a, bot, kPlayerKills), Counter(b, bot, kPlayerKills));
 
   // Ann leaves: her bot goes with her, and bob, master now, has the room to himself.
   a.net().LeaveRoom();
