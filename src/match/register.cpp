@@ -2,10 +2,10 @@
 
 #include "audio/audio_manager.h"
 #include "match/bot_controller.h"
-#include "match/room_bots.h"
 #include "match/game_manager.h"
 #include "match/match_events.h"
 #include "match/menu_manager.h"
+#include "match/room_bots.h"
 #include "match/skill_views.h"
 #include "match/supply.h"
 #include "match/supply_manager.h"
