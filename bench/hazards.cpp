@@ -3,37 +3,19 @@
 // live and once with them taken out of the level.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-
-#include "game_registry.h"
-#include "match/quick_start.h"
-#include "platform/core/engine.h"
+#include "offline_match.h"
 #include "progress/game_control.h"
 
 namespace bv {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using bench::kFrame;
 
 void BM_Level1OfflineFrame(benchmark::State& state) {
   const bool hazards = state.range(0) != 0;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "bv_bench_hazards";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  EngineConfig ec;
-  ec.contentDir = BV_CONTENT_DIR;
-  ec.dataDir = dir;
-  ec.seed = 7;
-  ec.echoLog = false;
-  Engine e(ec);
-  EngineScope scope(e);
-  InstallGame(e);
-  if (!StartQuickMatch(e, {"Level1", "Bench", "p", "", true}).empty()) {
-    state.SkipWithError("no match");
-    return;
-  }
-  for (int f = 0; f < 600 && e.sceneName() != "Level1"; ++f) e.Frame(kFrame);
+  bench::OfflineMatch match("hazards", {"Level1", "Bench", "p", "", true});
+  if (!match.error().empty()) return state.SkipWithError(match.error().c_str());
+  Engine& e = match.engine();
   if (GameControl* g = GameControl::control()) g->b1 = g->b2 = g->b3 = true;
   if (!hazards)
     if (GameObject* h = e.Find("Hazards")) e.Destroy(h);
@@ -49,7 +31,6 @@ void BM_Level1OfflineFrame(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) step();
   for (auto _ : state) step();
   state.counters["objects"] = static_cast<double>(e.objects().size());
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Level1OfflineFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

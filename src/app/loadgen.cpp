@@ -1,5 +1,6 @@
 // brawlvane-loadgen: rooms of five protocol-level clients that send the game's real traffic to a
-// room server, then one JSON line with what the server and the clients saw.
+// room server, then one JSON line with what the server and the clients saw. With --bots, real
+// headless game clients driven by bots instead (loadgen_bots.h).
 //
 // Per client and frame (60 per second): the four calls an idle fighter sends every frame, a state
 // stream of the fighter's six values; once a second a skill spawn call; a property write per kill.
@@ -21,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "loadgen_bots.h"
+#include "loadgen_stats.h"
 #include "platform/core/json_text.h"
 #include "platform/net/link.h"
 #include "platform/net/protocol.h"
@@ -317,42 +320,6 @@ class Worker {
   std::vector<std::pair<Bot*, net::MoveTo>> moves_;
 };
 
-// A separate connection that asks the server for its counters.
-class StatsProbe {
- public:
-  explicit StatsProbe(const std::string& server) { link_.Connect(server, {.validate = false}, nullptr); }
-  // Keeps the connection answered (an unserviced peer is timed out by the server).
-  void Idle(double seconds) {
-    auto until =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (Clock::now() < until) link_.Service(20, [](net::LinkEvent&) {});
-  }
-  bool Get(net::Stats& out, int timeoutMs = 10000) {
-    auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool asked = false, got = false;
-    while (Clock::now() < until && !got) {
-      if (link_.up() && !asked) {
-        net::Writer w;
-        if (!hello_) w.Add(net::Hello{net::kProtocolVersion, "loadgen-stats", "stats"});
-        hello_ = true;
-        w.Add(net::StatsRequest{});
-        SendWriter(link_, w, net::kReliableChannel);
-        link_.Flush();
-        asked = true;
-      }
-      link_.Service(5, [&](net::LinkEvent& e) {
-        for (auto& m : e.messages)
-          if (auto* s = std::get_if<net::Stats>(&m); s && !got) out = *s, got = true;
-      });
-    }
-    return got;
-  }
-
- private:
-  net::Link link_;
-  bool hello_ = false;
-};
-
 double Percentile(std::vector<uint32_t>& v, double p) {
   if (v.empty()) return 0;
   size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
@@ -374,6 +341,14 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000));
   app.add_flag("--idle", opt.idle,
                "Idle fighters: only the per-frame idle calls, no stream changes, skills or kills");
+  int bots = 0;
+  loadgen::BotLoadOptions botOpt;
+  app.add_option("--bots", bots,
+                 "Real headless game clients instead (in rooms of five), each fighter driven by a bot")
+      ->check(CLI::Range(1, 200));
+  app.add_option("--level", botOpt.level, "With --bots: the level played");
+  app.add_option("--bot-level", botOpt.botLevel, "With --bots: easy, normal or hard")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}));
   CLI11_PARSE(app, argc, argv);
   {
     std::string host, err;
@@ -382,6 +357,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "loadgen: %s\n", err.c_str());
       return 1;
     }
+  }
+
+  if (bots > 0) {
+    botOpt.server = opt.server;
+    botOpt.clients = bots;
+    botOpt.seconds = opt.seconds;
+    return loadgen::RunBotLoad(botOpt);
   }
 
   Shared sh;
@@ -412,10 +394,10 @@ int main(int argc, char** argv) {
     for (auto& h : sh.hosts)
       if (h != opt.server) hosts.push_back(h);
   }
-  std::vector<std::unique_ptr<StatsProbe>> probes;
+  std::vector<std::unique_ptr<loadgen::StatsProbe>> probes;
   std::vector<net::Stats> before(hosts.size()), after(hosts.size());
   std::vector<bool> have(hosts.size(), true);
-  for (auto& h : hosts) probes.push_back(std::make_unique<StatsProbe>(h));
+  for (auto& h : hosts) probes.push_back(std::make_unique<loadgen::StatsProbe>(h));
   for (size_t i = 0; i < hosts.size(); ++i) have[i] = probes[i]->Get(before[i]);
   sh.go = true;
   for (auto until = Clock::now() +

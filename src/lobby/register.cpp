@@ -3,6 +3,7 @@
 #include "lobby/connection_status.h"
 #include "lobby/level_notice.h"
 #include "lobby/lobby_controller.h"
+#include "lobby/room_bots_setting.h"
 #include "lobby/server_list.h"
 #include "platform/core/engine.h"
 
@@ -13,6 +14,7 @@ void RegisterLobby(Engine& engine) {
   r.Register<ceklevelbrapa>();
   r.Register<masihbelum>();
   r.Register<LobbyController>();
+  r.Register<RoomBotsSetting>();
   r.Register<RoomToJoinController>();
   r.Register<ShowStatus>();
   r.Register<GameConnect>();

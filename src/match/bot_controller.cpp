@@ -44,7 +44,7 @@ std::vector<int> BotSkills(BotLevel level) {
     case BotLevel::Easy:
       return {1, 2};
     case BotLevel::Normal:
-      return {1, 2, 3, 4};
+      return {1, 2, 3, 5};
     case BotLevel::Hard:
       return {1, 2, 3, 4, 5, 6};
   }
@@ -62,7 +62,7 @@ BotController::Tuning BotController::Tune() const {
     case BotLevel::Normal:
       return {0.2f, 0.6f, 0.6f, 0.3f};
     case BotLevel::Hard:
-      return {0.08f, 0.9f, 0.3f, 0.5f};
+      return {0.08f, 0.9f, 0.3f, 0.85f};
   }
   return {0.2f, 0.5f, 0.5f, 0};
 }
@@ -74,6 +74,8 @@ void BotController::Start() {
     return;
   }
   if (skills.empty()) skills = BotSkills(level);
+  arsenal_ = BotSkillReach(engine(), *me_, skills);
+  Plan();
   me_->DriveBy(this);
   if (auto* foot = me_->m_FootColider.get()) feetBelow_ = foot->radius - foot->offset.y;
 }
@@ -121,12 +123,19 @@ const PlayerController* BotController::ChooseTarget(const PlayerController& me) 
 }
 
 std::optional<Vec2> BotController::CrateWanted(const PlayerController& me) const {
-  const bool hurt = me.CurrentHealth * 2 <= me.MaxHealth;
+  // Hurt and not winning: a fighter closing in on a weaker target finishes it first.
+  const PlayerController* foe = target_ ? target_->GetComponent<PlayerController>() : nullptr;
+  const bool hurt = me.CurrentHealth * 2 <= me.MaxHealth && (!foe || foe->CurrentHealth >= me.CurrentHealth);
   const bool empty = me.CurrentBullets == 0;
   if (!hurt && !empty) return std::nullopt;
   const Vec2 at = me.transform().position().xy();
   std::optional<Vec2> best;
-  float bestD = empty && !hurt ? 10.0f : 1e9f;  // ammo only when it is near: charging also refills
+  // Ammunition only when it is near (charging also refills); a potion nearer than the foe.
+  float bestD = empty && !hurt ? 10.0f : 1e9f;
+  if (hurt && foe) {
+    const Vec2 f = foe->transform().position().xy();
+    bestD = std::max(4.0f, std::fabs(f.x - at.x) + std::fabs(f.y - at.y));
+  }
   for (Supply* s : engine().FindObjectsOfType<Supply>()) {
     const bool fits = s->type == SupplyType::Potion ? hurt : empty;
     if (!fits) continue;
@@ -153,8 +162,10 @@ bool BotController::Incoming(const PlayerController& me) const {
     const Vec2 pos = p->transform().position().xy();
     const Vec2 v = p->m_Body->velocity();
     const float dx = at.x - pos.x;
-    if (std::fabs(pos.y - at.y) > 1.2f || std::fabs(dx) > 4.5f) continue;
-    if (dx * v.x > 0.5f) return true;  // moving toward this fighter
+    if (std::fabs(pos.y - at.y) > 1.2f || dx * v.x <= 0 || std::fabs(v.x) < 0.5f) continue;
+    // A jump clears body height after about 0.1 s and stays clear for most of a second.
+    const float arrives = std::fabs(dx) / std::fabs(v.x);
+    if (arrives > 0.1f && arrives < 0.5f) return true;
   }
   return false;
 }
@@ -162,6 +173,10 @@ bool BotController::Incoming(const PlayerController& me) const {
 void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slack) {
   const Vec2 v = me.m_Body ? me.m_Body->velocity() : Vec2{};
   if (!me.m_IsGrounded) {
+    // Come to rest on something that is not ground (another fighter's head, a barrel): the move
+    // under way is over.
+    resting_ = std::fabs(v.y) < 0.05f ? resting_ + 1 : 0;
+    if (resting_ > 6) inAir_.reset();
     // In the air: aim for the landing spot of the move under way.
     if (inAir_) {
       // Beside the surface aimed at and still below its top: rise clear of its edge first.
@@ -174,18 +189,24 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
         Press("Blink");
         blinked_ = true;
       }
-    } else if (std::fabs(v.y) < 0.05f) {
-      // Resting on something that is not ground (a barrel): walk off it, back the other way when
-      // that is blocked too.
-      const float toward = goal.x > feet.x ? 1.0f : -1.0f;
-      axis_ = std::fabs(v.x) < 0.5f && axis_ == toward ? -toward
-              : std::fabs(v.x) < 0.5f && axis_ != 0    ? axis_
-                                                       : toward;
+    } else if (resting_ > 6) {
+      // Walk off it, one way (a goal right below would have it turn on the spot), back the other
+      // way when that is blocked.
+      if (offDir_ == 0) {
+        const float dx = goal.x - feet.x;
+        offDir_ =
+            std::fabs(dx) > 1 ? (dx > 0 ? 1.0f : -1.0f) : (engine().random().Range(0, 2) ? 1.0f : -1.0f);
+      } else if (std::fabs(v.x) < 0.5f && axis_ == offDir_) {
+        offDir_ = -offDir_;
+      }
+      axis_ = offDir_;
     }
     return;
   }
   inAir_.reset();
   blinked_ = false;
+  resting_ = 0;
+  offDir_ = 0;
   const auto mine = graph_.SurfaceAt(feet);
   const auto wanted = graph_.SurfaceBelow({goal.x, goal.y + 0.3f});
   float aimX = goal.x;
@@ -220,21 +241,48 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
   }
 }
 
-void BotController::Fight(PlayerController& me, const PlayerController* target) {
-  if (!target || !me.m_IsGrounded) return;
-  const Vec2 at = me.transform().position().xy();
-  const Vec2 d = target->transform().position().xy() - at;
-  if (std::fabs(d.y) > kSameHeight || std::fabs(d.x) > 14) return;
-  if (me.CurrentBullets <= 0) return;
-  const bool facing = me.facingRight == (d.x > 0);
-  if (!facing) {
-    turn_ = d.x > 0 ? 4 : -4;  // turn over a few frames, fire on a later tick
-    return;
+void BotController::Plan() {
+  if (arsenal_.empty()) return;
+  plan_ = static_cast<size_t>(engine().random().Range(0, static_cast<int>(arsenal_.size())));
+}
+
+float BotController::Keep() const {
+  if (arsenal_.empty()) return 3;
+  const BotSkill& s = arsenal_[plan_];
+  if (s.melee) return std::max(0.5f, s.reach - 0.3f);
+  return std::clamp(2.5f + Tune().aimSlack * 2, 1.5f, s.reach * 0.6f);
+}
+
+bool BotController::Fight(PlayerController& me, const PlayerController& target, bool think) {
+  if (arsenal_.empty() || me.CurrentBullets <= 0 || !me.m_IsGrounded) return false;
+  const Vec2 d = target.transform().position().xy() - me.transform().position().xy();
+  const float dist = std::fabs(d.x);
+  // A hit box reaches a little past its end into the target's body.
+  auto reaches = [&](const BotSkill& s) {
+    return dist <= s.reach + 0.25f && std::fabs(d.y) < (s.melee ? 0.9f : kSameHeight);
+  };
+  if (!reaches(arsenal_[plan_])) return false;
+  axis_ = 0;
+  const float toward = d.x > 0 ? 1.0f : -1.0f;
+  if (me.facingRight != (d.x > 0)) {
+    // A step toward it turns the body; pressed against it the step goes nowhere, so first a step
+    // back.
+    if (dist < 0.75f && backOff_ == 0) backOff_ = 4;
+    axis_ = backOff_ > 0 ? -toward : toward;
+    if (backOff_ > 0) --backOff_;
+    return true;
   }
-  if (engine().time().time <= me.NextFire) return;
-  if (engine().random().Range(0.0f, 1.0f) > Tune().fireChance) return;
-  const int skill = skills[static_cast<size_t>(engine().random().Range(0, static_cast<int>(skills.size())))];
-  Press("F" + std::to_string(skill));
+  backOff_ = 0;
+  if (!think || engine().time().time <= me.NextFire) return true;
+  if (engine().random().Range(0.0f, 1.0f) > Tune().fireChance) return true;
+  // Any skill that reaches from here will do; the planned one does.
+  std::vector<size_t> ready;
+  for (size_t i = 0; i < arsenal_.size(); ++i)
+    if (reaches(arsenal_[i])) ready.push_back(i);
+  const size_t pick = ready[static_cast<size_t>(engine().random().Range(0, static_cast<int>(ready.size())))];
+  Press("F" + std::to_string(arsenal_[pick].number));
+  Plan();
+  return true;
 }
 
 void BotController::Think(PlayerController& me) {
@@ -252,7 +300,8 @@ void BotController::Think(PlayerController& me) {
   const Tuning tune = Tune();
   const double t = engine().time().time;
   const bool think = t >= nextThink_;
-  if (think) nextThink_ = t + tune.thinkEvery;
+  // Reactions vary, so two bots of a level do not act in the same frames.
+  if (think) nextThink_ = t + tune.thinkEvery * engine().random().Range(0.6f, 1.4f);
 
   if (goal_) {
     Steer(me, feet, *goal_, 0.15f);
@@ -287,10 +336,19 @@ void BotController::Think(PlayerController& me) {
     return;
   }
   if (me.CurrentBullets <= 0) {
-    const bool safe = !target || std::fabs(target->transform().position().x - pos.x) > 3;
+    const float away = target ? pos.x - target->transform().position().x : 99;
+    const bool safe = std::fabs(away) > 3 || !target || target->CurrentBullets <= 0;
     if (safe && me.m_IsGrounded) {
       axis_ = 0;
-      Press("Charge");
+      if (t >= nextCharge_) {
+        Press("Charge");
+        nextCharge_ = t + kChargeEvery;
+      }
+      return;
+    }
+    if (!safe) {
+      // Too close to charge in peace: back off first.
+      Steer(me, feet, {pos.x + (away > 0 ? 5.0f : -5.0f), feet.y}, 0.5f);
       return;
     }
   }
@@ -299,20 +357,43 @@ void BotController::Think(PlayerController& me) {
     return;
   }
   const Vec2 tp = target->transform().position().xy();
-  // Level with the target: hold a firing distance on the side already taken.
+  const auto mine = graph_.SurfaceAt(feet);
+  const auto theirs = graph_.SurfaceBelow({tp.x, tp.y - feetBelow_ + 0.3f});
+  const bool apart = !mine || !theirs || *mine != *theirs;
+  // Across a gap only a shot reaches.
+  if (apart && think && !arsenal_.empty() && arsenal_[plan_].melee) {
+    for (size_t i = 0; i < arsenal_.size(); ++i)
+      if (!arsenal_[i].melee) plan_ = i;
+  }
+  if (Fight(me, *target, think)) return;
+  // Up against it, walking on would only hop onto its head; with it on this head, standing still
+  // lets it walk off.
+  if (std::fabs(tp.x - pos.x) < 1 && tp.y - pos.y > -0.9f && tp.y - pos.y < 2.5f) {
+    axis_ = 0;
+    return;
+  }
+  // Level with the target: close in to the distance the planned skill wants, on the side taken.
   Vec2 goal{tp.x, tp.y - feetBelow_};
   float slack = 0.15f;
   if (std::fabs(tp.y - pos.y) < kSameHeight) {
-    const float keep = 3.5f + tune.aimSlack * 2;
+    const float keep = Keep();
     goal.x = tp.x + (pos.x < tp.x ? -keep : keep);
-    slack = 1.2f;
+    slack = std::min(1.0f, keep * 0.3f);
+  }
+  // Above, the way down is quicker than the climb; on a level apart, the one who joined later
+  // goes. Wait for it a while, facing its side: two bots would otherwise chase each other past.
+  const bool itComes = tp.y - pos.y > kSameHeight ||
+                       (std::fabs(tp.y - pos.y) < kSameHeight && apart && me.m_Player < target->m_Player);
+  if (!itComes) {
+    waitSince_ = -1;
+  } else if (me.m_IsGrounded) {
+    if (waitSince_ < 0) waitSince_ = t;
+    if (t - waitSince_ < kPatience) {
+      axis_ = me.facingRight == (tp.x > pos.x) ? 0.0f : (tp.x > pos.x ? 1.0f : -1.0f);
+      return;
+    }
   }
   Steer(me, feet, goal, slack);
-  if (think) Fight(me, target);
-  if (turn_ != 0) {
-    axis_ = turn_ > 0 ? 1.0f : -1.0f;
-    turn_ += turn_ > 0 ? -1 : 1;
-  }
 }
 
 void BotController::Dump(DumpWriter& out) const {

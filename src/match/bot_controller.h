@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "match/bot_nav.h"
+#include "match/bot_skills.h"
 #include "platform/core/engine.h"
 #include "player/fighter_driver.h"
 
@@ -55,13 +56,21 @@ class BotController : public Behaviour, public FighterDriver {
   struct Tuning {
     float thinkEvery, fireChance, aimSlack, dodge;
   };
+  static constexpr float kChargeEvery = 0.15f;  // a quick thumb's taps
+  static constexpr double kPatience = 2.5;      // seconds a bot waits for a target above it
   Tuning Tune() const;
   void Press(const std::string& button);
   // Walks and jumps toward goal (the feet's target); within slack of it, stands.
   void Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slack);
-  void Fight(PlayerController& me, const PlayerController* target);
+  // Within reach of the planned skill: stands, turns to the target and fires. False when out of
+  // reach (the bot keeps walking).
+  bool Fight(PlayerController& me, const PlayerController& target, bool think);
+  // The next skill to close in for, and the distance to hold for it.
+  void Plan();
+  float Keep() const;
   const PlayerController* ChooseTarget(const PlayerController& me);
   std::optional<Vec2> CrateWanted(const PlayerController& me) const;
+  // A projectile of someone else about to reach this fighter at body height.
   bool Incoming(const PlayerController& me) const;
   // Whether the graph has a way from the fighter's surface to the one under p.
   bool Reachable(const PlayerController& me, Vec2 p) const;
@@ -74,6 +83,13 @@ class BotController : public Behaviour, public FighterDriver {
   std::optional<Vec2> crate_;  // the crate being fetched
   std::optional<BotNavGraph::Link> inAir_;
   bool blinked_ = false;
+  int resting_ = 0;   // frames spent at rest on something that is not ground (a fighter, a barrel)
+  float offDir_ = 0;  // the way off it
+  std::vector<BotSkill> arsenal_;
+  size_t plan_ = 0;
+  double nextCharge_ = 0;
+  double waitSince_ = -1;
+  int backOff_ = 0;  // frames left of a step back from a target pressed against this fighter
   float axis_ = 0;
   std::set<std::string, std::less<>> down_;
   std::map<std::string, int, std::less<>> presses_;
@@ -82,7 +98,6 @@ class BotController : public Behaviour, public FighterDriver {
   double nextProgressCheck_ = 0, wanderUntil_ = 0;
   Vec2 lastPos_{};
   float wanderX_ = 0;
-  int turn_ = 0;  // frames left of a turn toward the target (sign: direction)
   Ref<GameObject> target_;
   Ref<PlayerController> me_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "match/game_manager.h"
+#include "match/room_bots.h"
 #include "match/scoreboard.h"
 #include "platform/core/prefs.h"
 #include "platform/net/client.h"
@@ -29,34 +30,60 @@ void OrderBots(Engine& engine, int count, BotLevel level) {
   order.level = level;
 }
 
-BotController* AddBot(Engine& engine, const std::string& name, BotLevel level, Vec2 at) {
+BotController* DriveBot(Engine& engine, PlayerRef bot, BotLevel level, Vec2 at) {
   NetworkClient& net = NetworkClient::Of(engine);
-  PlayerRef player = net.AddOfflinePlayer(name);
+  net.SetPlayerProperties(bot, {{kPlayerKills, NetValue(int32_t{0})}, {kPlayerDeath, NetValue(int32_t{0})}});
+  GameObject* go = PlayerController::InstantiateDriven(engine, bot, {at.x, at.y, 0});
+  if (!go) return nullptr;
+  go->name = "Bot " + net.NickName(bot);
+  auto* driver = &go->AddComponent<BotController>();
+  driver->level = level;
+  driver->skills = BotSkills(level);
+  return driver;
+}
+
+BotController* AddBot(Engine& engine, const std::string& name, BotLevel level, Vec2 at) {
+  PlayerRef player = NetworkClient::Of(engine).AddOfflinePlayer(name);
   if (!player) {
     engine.log().Write(LogLevel::Warning, "bots: no place in the room for " + name);
     return nullptr;
   }
-  net.SetPlayerProperties(player,
-                          {{kPlayerKills, NetValue(int32_t{0})}, {kPlayerDeath, NetValue(int32_t{0})}});
-  GameObject* go = PlayerController::InstantiateDriven(engine, player, {at.x, at.y, 0});
-  if (!go) return nullptr;
-  go->name = "Bot " + name;
-  auto* bot = &go->AddComponent<BotController>();
-  bot->level = level;
-  bot->skills = BotSkills(level);
-  return bot;
+  return DriveBot(engine, player, level, at);
+}
+
+std::string FreeBotName(Engine& engine) {
+  NetworkClient& net = NetworkClient::Of(engine);
+  auto taken = [&net](const std::string& name) {
+    for (PlayerRef p : net.playerList())
+      if (net.NickName(p) == name) return true;
+    return false;
+  };
+  for (const char* name : kBotNames)
+    if (!taken(name)) return name;
+  for (int i = 2;; ++i)
+    if (std::string name = "Bot" + std::to_string(i); !taken(name)) return name;
 }
 
 std::vector<BotController*> AddMatchBots(Engine& engine) {
   std::vector<BotController*> out;
   NetworkClient& net = NetworkClient::Of(engine);
-  if (!net.offlineMode() || !net.inRoom()) return out;
+  if (!net.inRoom()) return out;
+  const BotLevel stored =
+      BotLevelNamed(engine.prefs().GetString(kPrefBotLevel, "normal")).value_or(BotLevel::Normal);
+  if (!net.offlineMode()) {
+    if (GameManager* gm = GameManager::Instance()) {
+      auto& room = gm->gameObject().AddComponent<RoomBots>();
+      room.wanted = std::clamp(engine.prefs().GetInt(kPrefRoomBots, 0), 0, kMaxBots);
+      room.level = stored;
+    }
+    return out;
+  }
   auto& order = engine.Statics<BotOrderStatics>();
   int count = order.count;
   BotLevel level = order.level;
   if (count < 0) {
     count = std::clamp(engine.prefs().GetInt(kPrefOfflineBots, 0), 0, kMaxBots);
-    level = BotLevelNamed(engine.prefs().GetString(kPrefBotLevel, "normal")).value_or(BotLevel::Normal);
+    level = stored;
   }
   GameManager* gm = GameManager::Instance();
   for (int i = 0; i < count; ++i) {

@@ -8,6 +8,7 @@
 
 #include "match/bot_controller.h"
 #include "platform/core/engine.h"
+#include "platform/net/value.h"
 
 namespace bv {
 
@@ -16,10 +17,17 @@ inline constexpr int kMaxBots = 4;
 // Asks the next offline match on this engine for count bots (clamped to 0..4).
 void OrderBots(Engine& engine, int count, BotLevel level);
 
-// Adds the bots ordered (or stored) to the offline room and the level; none online.
+// Adds the bots ordered (or stored) to the offline room and the level. Online, the level gets a
+// RoomBots that fills the room as its master wants (the stored room setting).
 std::vector<BotController*> AddMatchBots(Engine& engine);
 
 // One bot with the given name, at a spawn point of the level. Null when the room is full.
 BotController* AddBot(Engine& engine, const std::string& name, BotLevel level, Vec2 at);
+
+// The fighter of a bot already in the room, created and driven by this client, its counters at 0.
+BotController* DriveBot(Engine& engine, PlayerRef bot, BotLevel level, Vec2 at);
+
+// A bot name no player of the room has.
+std::string FreeBotName(Engine& engine);
 
 }  // namespace bv

@@ -6,6 +6,7 @@
 #include "match/kill_feed.h"
 #include "match/match_events.h"
 #include "match/menu_manager.h"
+#include "match/room_bots.h"
 #include "match/skill_views.h"
 #include "match/supply.h"
 #include "match/supply_manager.h"
@@ -19,6 +20,7 @@ void RegisterMatch(Engine& engine) {
   Registry& r = engine.registry();
   r.Register<GameManager>();
   r.Register<BotController>();
+  r.Register<RoomBots>();
   r.Register<showscore>();
   r.Register<Supply>();
   r.Register<SupplyManager>();

@@ -5,6 +5,7 @@
 
 #include "combat/skill_table.h"
 #include "platform/core/log.h"
+#include "platform/net/client.h"
 #include "player/player_controller.h"
 
 namespace bv {
@@ -144,11 +145,11 @@ bool PlayerController::Receive(std::string_view call, const CallArgs& args, Play
                ", who does not own this fighter");
     return false;
   }
-  // The firing player named in a spawn call must be the one who sent it, or the fighter's own
-  // player when this client drives it.
+  // The firing player named in a spawn call must be the one who sent it, or a bot that the sender
+  // drives through this fighter it owns.
   const bool names = row.args == Args::Player || row.args == Args::PlayerFacing;
   const PlayerRef named = names ? std::get<PlayerRef>(args[0]) : PlayerRef();
-  if (names && named != sender && !(driven_ && named == m_Player && sender == Owner())) {
+  if (names && named != sender && !(sender == Owner() && DrivenBy(named, sender))) {
     LogWarning("fighter: dropped " + std::string(call) + " naming player " +
                std::to_string(std::get<PlayerRef>(args[0]).actor) + " but sent by " +
                std::to_string(sender.actor));
@@ -156,6 +157,12 @@ bool PlayerController::Receive(std::string_view call, const CallArgs& args, Play
   }
   row.run(*this, args);
   return true;
+}
+
+bool PlayerController::DrivenBy(PlayerRef bot, PlayerRef controller) const {
+  if (driven_ && bot == m_Player && controller == Owner()) return true;
+  const NetworkClient& net = NetworkClient::Of(engine());
+  return bot && bot != controller && net.ControllerOf(bot) == controller;
 }
 
 void PlayerController::Send(std::string_view call, RpcTarget target, CallArgs args) {
@@ -179,7 +186,14 @@ void PlayerController::RegisterCalls() {
           LogWarning("fighter: state stream from player " + std::to_string(r.sender().actor) + " ignored");
           return;
         }
+        const PlayerRef before = me->m_Player;
         me->ReadStream(r);
+        // The owner plays as itself or as a bot it drives, never as another player.
+        if (me->m_Player != me->Owner() && !me->DrivenBy(me->m_Player, me->Owner())) {
+          LogWarning("fighter: stream naming player " + std::to_string(me->m_Player.actor) + " by " +
+                     std::to_string(me->Owner().actor) + " ignored");
+          me->m_Player = before;
+        }
       });
   for (const auto& [name, row] : CallTable()) {
     Ref<PlayerController> self(this);

@@ -60,18 +60,20 @@ GameObject* PlayerController::InstantiateDriven(Engine& engine, PlayerRef player
   return go;
 }
 
+// A driver takes the place of the input, also on the player's own fighter (an autopilot).
 bool PlayerController::Pressed(std::string_view button) const {
-  if (driven_) return driver_ && driver_->ButtonDown(button);
-  return engine().input().GetButtonDown(button);
+  if (driver_) return driver_->ButtonDown(button);
+  return !driven_ && engine().input().GetButtonDown(button);
 }
 
 float PlayerController::AxisOf(std::string_view axis) const {
-  if (driven_) return driver_ ? driver_->Axis(axis) : 0.0f;
-  return engine().input().GetAxis(axis);
+  if (driver_) return driver_->Axis(axis);
+  return driven_ ? 0.0f : engine().input().GetAxis(axis);
 }
 
 bool PlayerController::SkillUnlocked(int skill) const {
-  if (driven_) return driver_ && driver_->Unlocked(skill);
+  if (driver_) return driver_->Unlocked(skill);
+  if (driven_) return false;
   const GameControl* gc = GameControl::control();
   return gc && gc->Skill(skill);
 }

@@ -47,7 +47,8 @@ class PlayerController : public Behaviour, public HitTarget {
   // `player` (its kills, deaths and name) and reads its buttons from a driver set with DriveBy.
   // Null when the fighter template cannot be created.
   static GameObject* InstantiateDriven(Engine& engine, PlayerRef player, Vec3 position);
-  // The driver must outlive the fighter or be cleared with DriveBy(nullptr).
+  // The driver must outlive the fighter or be cleared with DriveBy(nullptr). The player's own
+  // fighter may be driven too: it then reads the driver instead of the input.
   void DriveBy(FighterDriver* driver) { driver_ = driver; }
   bool driven() const { return driven_; }
 
@@ -202,6 +203,8 @@ class PlayerController : public Behaviour, public HitTarget {
   // Runs a received call; unknown names, calls of the wrong shape and calls a sender may not make
   // are dropped with a log line. Returns whether it ran.
   bool Receive(std::string_view call, const CallArgs& args, PlayerRef sender);
+  // Whether `bot` is a bot of the room that `controller`'s client drives.
+  bool DrivenBy(PlayerRef bot, PlayerRef controller) const;
   // Owned by this client (always, outside an online room).
   bool IsMine() const { return !view_ || view_->isMine(); }
   PlayerRef Owner() const;

@@ -33,6 +33,8 @@ struct PlayerController::ContactEffects {
     f.TrapHit(Amount);
   }
   static void Finish(PlayerController& f, GameObject&) {
+    // The finish line ends the player's own level; a bot walking over it would stay frozen there.
+    if (f.driven()) return;
     f.Hentikanini();
     f.SetTrigger("Powero");
     if (auto* am = AudioManager::instance()) am->PlaySound("wink");
@@ -123,8 +125,10 @@ void PlayerController::KilledBy(PlayerRef killer) {
   FighterEvents* events = FighterEvents::Of(engine());
   if (!events) return;
   events->Defeated(killer, FightsAs(), IsMine() && !driven_);
-  // Offline, every player (the bots too) is this client's own.
-  if (killer != LocalPlayer() && !NetworkClient::Of(engine()).offlineMode()) return;
+  // The killer's client counts it: the local player's, or a bot this client drives (offline,
+  // every player is this client's own).
+  const NetworkClient& net = NetworkClient::Of(engine());
+  if (killer != LocalPlayer() && net.ControllerOf(killer) != LocalPlayer() && !net.offlineMode()) return;
   events->KillCredited(killer);
 }
 
@@ -159,7 +163,7 @@ Routine PlayerController::DoDie() {
   if (m_Renderer) m_Renderer->SetEnabled(false);
   BreakIt();
   co_await WaitForSeconds{0.1f};
-  if (IsMine() && driven_) {
+  if (IsMine() && (driven_ || driver_)) {
     if (driver_) driver_->Down(*this);
   } else if (IsMine()) {
     if (FighterEvents* events = FighterEvents::Of(engine())) events->OwnFighterDown(*this);

@@ -8,6 +8,7 @@ inline constexpr const char* kPrefLevel = "stickman";           // the level cho
 inline constexpr const char* kPrefVolume = "volume";            // master volume, 0 to 1
 inline constexpr const char* kPrefOfflineBots = "offlineBots";  // bots in offline play, 0 to 4
 inline constexpr const char* kPrefBotLevel = "botLevel";        // "easy", "normal" or "hard"
+inline constexpr const char* kPrefRoomBots = "roomBots";        // bots a master fills its room with, 0 to 4
 inline constexpr const char* kPrefServer = "server";    // the room server chosen, "" for this machine's
 inline constexpr const char* kPrefServers = "servers";  // servers the lobby lists, one per line
 

@@ -45,6 +45,26 @@ RoomPlayer* Room::Add(uint32_t session, std::string nick) {
   return &players_.back();
 }
 
+RoomPlayer* Room::AddBot(int32_t controller, std::string nick) {
+  if (full() || !Find(controller)) return nullptr;
+  RoomPlayer* bot = Add(0, std::move(nick));
+  if (bot) bot->controller = controller;
+  return bot;
+}
+
+int32_t Room::NewestBot() const {
+  for (auto it = players_.rbegin(); it != players_.rend(); ++it)
+    if (it->controller != 0) return it->actor;
+  return 0;
+}
+
+std::vector<int32_t> Room::BotsOf(int32_t controller) const {
+  std::vector<int32_t> out;
+  for (auto& p : players_)
+    if (p.controller == controller) out.push_back(p.actor);
+  return out;
+}
+
 std::optional<int32_t> Room::Remove(int32_t actor) {
   auto it = std::find_if(players_.begin(), players_.end(), [actor](auto& p) { return p.actor == actor; });
   if (it == players_.end()) return std::nullopt;
@@ -59,7 +79,9 @@ std::optional<int32_t> Room::Remove(int32_t actor) {
     }
   }
   if (master_ != actor) return std::nullopt;
-  master_ = players_.empty() ? 0 : players_.front().actor;  // the earliest joiner left
+  // The earliest joiner left.
+  auto next = std::find_if(players_.begin(), players_.end(), [](auto& p) { return p.controller == 0; });
+  master_ = next == players_.end() ? 0 : next->actor;
   return master_;
 }
 

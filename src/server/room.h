@@ -16,7 +16,8 @@ namespace bv::server {
 
 struct RoomPlayer {
   int32_t actor = 0;
-  uint32_t session = 0;
+  uint32_t session = 0;    // 0 for a bot
+  int32_t controller = 0;  // a bot: the player whose client drives it
   std::string nick;
   net::Properties props;
 };
@@ -65,8 +66,13 @@ class Room {
   // Null when every actor number is in use. Numbers of players who left are reused only once the
   // counter has passed the largest.
   RoomPlayer* Add(uint32_t session, std::string nick);
+  // A bot driven by the controller's client; null when the room is full or has no actor number left.
+  RoomPlayer* AddBot(int32_t controller, std::string nick);
+  // The bot that came last (0: none), and the bots of one controller.
+  int32_t NewestBot() const;
+  std::vector<int32_t> BotsOf(int32_t controller) const;
   // Removes a player with its objects and the calls it sent. Returns the new master when the
-  // master changed (0 when the room is now empty).
+  // master changed (0 when the room is now empty); a bot never becomes master.
   std::optional<int32_t> Remove(int32_t actor);
 
   // Merges a property write (a null value removes the key). False when it would grow too large.

@@ -163,6 +163,10 @@ class RoomServer {
   void JoinInto(Session& s, Room& room, bool created);
   void LeaveCurrentRoom(Session& s);
   void OnLeaveRoom(Session& s, net::LeaveRoom& m);
+  void OnAddBot(Session& s, net::AddBot& m);
+  void OnRemoveBot(Session& s, net::RemoveBot& m);
+  // The bot leaves its room on every client.
+  void RemoveBot(Room& room, int32_t bot);
   void OnSetRoomOpen(Session& s, net::SetRoomOpen& m);
   void OnSetProps(Session& s, net::SetProps& m);
   static bool MayWriteProps(const Room& room, int32_t writer, const net::SetProps& m);

@@ -49,6 +49,8 @@ struct RoomServer::Receivers {
                On<net::SetScene, &RoomServer::OnSetScene>("scene", kRoom),
                On<net::StatsRequest, &RoomServer::OnStatsRequest>("stats", kAnywhere),
                On<net::Probe, &RoomServer::OnProbe>("probe", kAnywhere),
+               On<net::AddBot, &RoomServer::OnAddBot>("bot", kRoom),
+               On<net::RemoveBot, &RoomServer::OnRemoveBot>("bot removal", kRoom),
            })
         t[kind] = entry;
       return t;

@@ -33,7 +33,12 @@ void RoomServer::OnEnterRoom(Session& s, net::EnterRoom& m) {
   Room& r = *it->second;
   if (mode == net::JoinMode::Create) return fail(net::ErrorCode::NameTaken);
   if (!r.open()) return fail(net::ErrorCode::RoomClosed);
-  if (r.full()) return fail(net::ErrorCode::RoomFull);
+  if (r.full()) {
+    // A player takes the place of a bot.
+    int32_t bot = r.NewestBot();
+    if (bot == 0) return fail(net::ErrorCode::RoomFull);
+    RemoveBot(r, bot);
+  }
   JoinInto(s, r, false);
 }
 
@@ -56,7 +61,7 @@ void RoomServer::JoinInto(Session& s, Room& room, bool created) {
   j.master = room.master();
   j.created = created;
   j.scene = room.scene();
-  for (auto& p : room.players()) j.players.push_back({p.actor, p.nick, p.props});
+  for (auto& p : room.players()) j.players.push_back({p.actor, p.nick, p.props, p.controller});
   Send(s, j);
   // Replay in order: objects, then the calls buffered on them, as they were stored.
   net::Writer one;
@@ -82,6 +87,8 @@ void RoomServer::LeaveCurrentRoom(Session& s) {
   s.room = nullptr;
   s.actor = 0;
   s.known.clear();
+  // Its bots go with it: nobody else's client drives them.
+  for (int32_t bot : room->BotsOf(actor)) RemoveBot(*room, bot);
   auto newMaster = room->Remove(actor);
   lobbyDirty_.insert(room->version());
   // A freed place is published before the player hears of it: they may come straight back through
@@ -94,6 +101,33 @@ void RoomServer::LeaveCurrentRoom(Session& s) {
   }
   Broadcast(*room, net::PlayerLeft{actor, false});
   if (newMaster) Broadcast(*room, net::MasterSwitched{*newMaster});
+}
+
+void RoomServer::OnAddBot(Session& s, net::AddBot& m) {
+  Room& room = *s.room;
+  if (room.master() != s.actor)
+    return void(log_->warn("session {}: bot added by actor {} (not the master) dropped", s.id, s.actor));
+  RoomPlayer* bot = room.AddBot(s.actor, m.nick);
+  if (!bot)
+    return void(log_->warn("session {}: no place for bot '{}' in room '{}'", s.id, m.nick, room.name()));
+  net::PlayerEntered entered;
+  entered.player = {bot->actor, bot->nick, bot->props, bot->controller};
+  Broadcast(room, entered);
+  lobbyDirty_.insert(room.version());
+}
+
+void RoomServer::OnRemoveBot(Session& s, net::RemoveBot& m) {
+  Room& room = *s.room;
+  const RoomPlayer* bot = room.Find(m.actor);
+  if (!bot || bot->controller != s.actor)
+    return void(log_->warn("session {}: removal of actor {} (not its bot) dropped", s.id, m.actor));
+  RemoveBot(room, m.actor);
+}
+
+void RoomServer::RemoveBot(Room& room, int32_t bot) {
+  room.Remove(bot);
+  Broadcast(room, net::PlayerLeft{bot, false});
+  lobbyDirty_.insert(room.version());
 }
 
 void RoomServer::OnLeaveRoom(Session& s, net::LeaveRoom&) {

@@ -243,3 +243,34 @@ TEST(LobbyStart, StoredVolumeHoldsFromTheFirstScreenAndFullScreenStaysAsSet) {
 
 }  // namespace
 }  // namespace bv::test
+
+namespace bv::test {
+namespace {
+
+// The two bot buttons step their own settings 0..4 and round again, each label saying its own.
+TEST_F(LobbyNetTest, BotButtonsStepTheirOwnSettings) {
+  Client& c = AddClient("Kim");
+  Frames(2);
+  EngineScope scope(*c.engine);
+  struct Case {
+    const char* button;
+    const char* pref;
+    const char* label;
+  };
+  for (const Case& k : {Case{"Canvas/ControlPanel/RoomBots", "roomBots", "Room bots: "},
+                        Case{"Canvas/ControlPanel/OfflineBots", "offlineBots", "Bots: "}}) {
+    SCOPED_TRACE(k.button);
+    Button* b = c.At<Button>(k.button);
+    Text* t = c.At<Text>(std::string(k.button) + "/Label");
+    ASSERT_TRUE(b && t);
+    for (int expect : {1, 2, 3, 4, 0}) {
+      b->Press();
+      EXPECT_EQ(c.engine->prefs().GetInt(k.pref, -1), expect);
+      EXPECT_EQ(t->text, k.label + std::to_string(expect));
+    }
+  }
+  EXPECT_EQ(c.engine->prefs().GetInt("roomBots", -1), 0);
+}
+
+}  // namespace
+}  // namespace bv::test

@@ -3,38 +3,22 @@
 #include <algorithm>
 #include <set>
 
+#include "fighter_net_fixture.h"
 #include "match/game_manager.h"
 #include "match/quick_start.h"
 #include "match/supply_manager.h"
 #include "match/ui_manager.h"
-#include "net_fixture.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
 
 namespace bv::test {
 namespace {
 
-class MatchEndToEnd : public NetMatchTest {
+class MatchEndToEnd : public FighterNetTest {
  protected:
-  PlayerController* Mine(Client& c) {
-    EngineScope scope(*c.engine);
-    GameObject* go = PlayerController::LocalPlayerInstance();
-    return go ? go->GetComponent<PlayerController>() : nullptr;
-  }
-  // This client's copy of the other client's fighter.
-  PlayerController* CopyOf(Client& c, PlayerRef owner) {
-    for (auto* pc : c.engine->FindObjectsOfType<PlayerController>())
-      if (pc->m_Player == owner) return pc;
-    return nullptr;
-  }
   UIManager* Screen(Client& c) {
     EngineScope scope(*c.engine);
     return UIManager::Instance();
-  }
-  int Counter(Client& c, PlayerRef p, const char* key) {
-    const NetValue* v = c.net().PlayerProperty(p, key);
-    const int32_t* i = v ? std::get_if<int32_t>(v) : nullptr;
-    return i ? *i : -1;
   }
   std::string Board(Client& c) { return c.engine->Find("HUD/Scoreboard/Text")->GetComponent<Text>()->text; }
 };

@@ -3,26 +3,16 @@
 // player who stands still.
 #include <functional>
 
+#include "fighter_net_fixture.h"
 #include "match/quick_start.h"
-#include "net_fixture.h"
 #include "player/player_controller.h"
 #include "progress/game_control.h"
 
 namespace bv::test {
 namespace {
 
-class UnlockEndToEnd : public NetMatchTest {
+class UnlockEndToEnd : public FighterNetTest {
  protected:
-  PlayerController* Mine(Client& c) {
-    EngineScope scope(*c.engine);
-    GameObject* go = PlayerController::LocalPlayerInstance();
-    return go ? go->GetComponent<PlayerController>() : nullptr;
-  }
-  PlayerController* CopyOf(Client& c, PlayerRef owner) {
-    for (auto* pc : c.engine->FindObjectsOfType<PlayerController>())
-      if (pc->m_Player == owner) return pc;
-    return nullptr;
-  }
   GameControl* Record(Client& c) {
     EngineScope scope(*c.engine);
     return GameControl::control();

@@ -95,6 +95,7 @@ struct NetPlayer {
   std::string nickName;
   net::Properties props;
   bool isLocal = false;
+  PlayerRef controller;  // a bot: the player whose client drives it
 };
 
 class NetworkClient : public EngineSystem, public ViewHost {
@@ -182,6 +183,16 @@ class NetworkClient : public EngineSystem, public ViewHost {
   // Offline only: one more player in the room, driven on this client (a bot). Null outside an
   // offline room or when the room is full.
   PlayerRef AddOfflinePlayer(const std::string& nick);
+  // Online, the master only: asks for a bot in a free place of the room, driven by this client. It
+  // arrives as a player entering the room (controller: this client's player). False when this
+  // client may not ask.
+  bool AddBot(const std::string& nick);
+  // Takes a bot this client drives out of the room.
+  bool RemoveBot(PlayerRef bot);
+  // The player whose client drives p (p itself for a player; none when p is not in the room).
+  PlayerRef ControllerOf(PlayerRef p) const;
+  bool IsBot(PlayerRef p) const { return ControllerOf(p) && ControllerOf(p) != p; }
+  std::vector<PlayerRef> BotsOf(PlayerRef controller) const;
 
   // ---- networked objects and scenes ----
   // Creates the named template on every client; this client owns it. Null when the name is not a

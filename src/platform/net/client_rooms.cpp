@@ -54,7 +54,7 @@ bool NetworkClient::CanEnterRoom(const char* what) const {
 void NetworkClient::EnterOfflineRoom(const std::string& name, int maxPlayers, bool created) {
   room_ = RoomInfo{name, 1, maxPlayers, true};
   localActor_ = master_ = 1;
-  players_ = {NetPlayer{PlayerRef(1), nick_, {}, true}};
+  players_ = {NetPlayer{PlayerRef(1), nick_, {}, true, PlayerRef()}};
   nextView_ = 1;
   state_ = ClientState::Joined;
   Later([this, created] {
@@ -118,7 +118,8 @@ void NetworkClient::OnRoomJoined(net::RoomJoined& m) {
   nextView_ = 1;
   players_.clear();
   for (auto& p : m.players)
-    players_.push_back(NetPlayer{PlayerRef(p.actor), p.nick, p.props, p.actor == m.actor});
+    players_.push_back(
+        NetPlayer{PlayerRef(p.actor), p.nick, p.props, p.actor == m.actor, PlayerRef(p.controller)});
   state_ = ClientState::Joined;
   inLobby_ = false;
   rejoining_ = false;
@@ -205,9 +206,42 @@ PlayerRef NetworkClient::AddOfflinePlayer(const std::string& nick) {
   int32_t actor = 1;
   for (auto& p : players_) actor = std::max(actor, p.ref.actor);
   std::string name = nick.substr(0, net::Limits::kNick);
-  players_.push_back(NetPlayer{PlayerRef(actor + 1), name, {}, false});
+  players_.push_back(NetPlayer{PlayerRef(actor + 1), name, {}, false, localPlayer()});
   room_->playerCount = static_cast<int>(players_.size());
   return PlayerRef(actor + 1);
+}
+
+bool NetworkClient::AddBot(const std::string& nick) {
+  if (!online() || !isMasterClient()) return false;
+  net::AddBot m{nick.substr(0, net::Limits::kNick)};
+  if (!net::Validate(m).empty()) return false;
+  Queue(m);
+  return true;
+}
+
+bool NetworkClient::RemoveBot(PlayerRef bot) {
+  const NetPlayer* p = FindPlayer(bot);
+  if (!p || !p->controller || p->controller != localPlayer()) return false;
+  if (online()) {
+    Queue(net::RemoveBot{bot.actor});
+    return true;
+  }
+  net::PlayerLeft left{bot.actor, false};
+  Later([this, left]() mutable { OnPlayerLeft(left); });
+  return true;
+}
+
+PlayerRef NetworkClient::ControllerOf(PlayerRef p) const {
+  const NetPlayer* x = FindPlayer(p);
+  if (!x) return PlayerRef();
+  return x->controller ? x->controller : x->ref;
+}
+
+std::vector<PlayerRef> NetworkClient::BotsOf(PlayerRef controller) const {
+  std::vector<PlayerRef> out;
+  for (auto& p : players_)
+    if (p.controller && p.controller == controller) out.push_back(p.ref);
+  return out;
 }
 
 std::string NetworkClient::NickName(PlayerRef p) const {
@@ -258,7 +292,8 @@ const NetValue* NetworkClient::PlayerProperty(PlayerRef p, std::string_view key)
 
 void NetworkClient::OnPlayerEntered(net::PlayerEntered& m) {
   if (!room_ || FindPlayer(PlayerRef(m.player.actor))) return;
-  players_.push_back(NetPlayer{PlayerRef(m.player.actor), m.player.nick, m.player.props, false});
+  players_.push_back(NetPlayer{PlayerRef(m.player.actor), m.player.nick, m.player.props, false,
+                               PlayerRef(m.player.controller)});
   room_->playerCount = static_cast<int>(players_.size());
   for (auto& [id, ref] : views_)
     if (NetworkView* v = ref.get())

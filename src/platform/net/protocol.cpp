@@ -69,7 +69,7 @@ std::string CheckProps(const Properties& props, size_t max) {
 bool ActorOk(int32_t actor) { return actor > 0 && static_cast<uint32_t>(actor) < kViewsPerActor; }
 
 std::string CheckPlayer(const PlayerEntry& p) {
-  if (!ActorOk(p.actor)) return "bad actor number";
+  if (!ActorOk(p.actor) || (p.controller != 0 && !ActorOk(p.controller))) return "bad actor number";
   if (!NameOk(p.nick, Limits::kNick, true)) return "bad nick name";
   return CheckProps(p.props, Limits::kPropsPerPlayer);
 }
@@ -160,7 +160,8 @@ std::string Validate(const Message& m) {
           if (!NameOk(x.name, Limits::kRoomName)) return "bad room name";
           if (x.maxPlayers < 0 || x.maxPlayers > Limits::kMaxPlayers) return "bad player limit";
           if (x.mode > static_cast<uint8_t>(JoinMode::JoinOrCreate)) return "bad join mode";
-        } else if constexpr (std::is_same_v<T, SetNick> || std::is_same_v<T, NickChanged>) {
+        } else if constexpr (std::is_same_v<T, SetNick> || std::is_same_v<T, NickChanged> ||
+                             std::is_same_v<T, AddBot>) {
           if (!NameOk(x.nick, Limits::kNick, true)) return "bad nick name";
         } else if constexpr (std::is_same_v<T, SetProps>) {
           return CheckProps(x.props, Limits::kPropsPerWrite);

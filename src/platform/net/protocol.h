@@ -35,7 +35,7 @@ concept WireStruct = requires {
 };
 
 // Raised whenever a message changes meaning; a server refuses clients of another version.
-constexpr uint32_t kProtocolVersion = 3;
+constexpr uint32_t kProtocolVersion = 4;
 constexpr uint16_t kDefaultPort = 24170;
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kStreamChannel = 1;
@@ -87,7 +87,8 @@ struct PlayerEntry {
   int32_t actor = 0;
   std::string nick;
   Properties props;
-  BV_WIRE_FIELDS(actor, nick, props);
+  int32_t controller = 0;  // a bot: the player whose client drives it; 0 for a player
+  BV_WIRE_FIELDS(actor, nick, props, controller);
 };
 struct RoomEntry {
   std::string name;
@@ -167,6 +168,17 @@ struct Stream {
 struct SetScene {
   std::string name;
   BV_WIRE_FIELDS(name);
+};
+// The room's master adds a bot to a free place of the room: a member with no link of its own that
+// the master's client drives. A player entering a full room takes the place of the newest bot, and
+// a master's bots leave with it.
+struct AddBot {
+  std::string nick;
+  BV_WIRE_FIELDS(nick);
+};
+struct RemoveBot {
+  int32_t actor = 0;
+  BV_WIRE_FIELDS(actor);
 };
 struct StatsRequest {
   uint8_t unused = 0;
@@ -316,7 +328,7 @@ using Message =
                  DespawnPlayer, DefineName, Call, Stream, SetScene, StatsRequest, Welcome, Refused,
                  LobbyJoined, RoomList, LobbyStats, RoomJoined, OpFailed, RoomLeft, PlayerEntered, PlayerLeft,
                  MasterSwitched, NickChanged, PropsChanged, Spawned, Despawned, PlayerDespawned, Called,
-                 Streamed, SceneChanged, Stats, Probe, ProbeReply, MoveTo>;
+                 Streamed, SceneChanged, Stats, Probe, ProbeReply, MoveTo, AddBot, RemoveBot>;
 
 // Collects the messages of one flush into one payload.
 class Writer {
