@@ -44,7 +44,20 @@ void Mixer::Play(int ch, ClipPtr clip) {
   Channel* c = Get(ch);
   if (!c) return;
   bool ok = clip && !clip->samples.empty() && clip->sampleRate > 0;
-  c->main = Voice{ok ? std::move(clip) : nullptr, 0, 1, ok};
+  c->main = Voice{ok ? std::move(clip) : nullptr, 0, 1, ok, nullptr, -1};
+}
+
+void Mixer::PlayStream(int ch, StreamPtr stream) {
+  Channel* c = Get(ch);
+  if (!c) return;
+  c->main = Voice{};
+  c->main.playing = stream != nullptr;
+  c->main.stream = std::move(stream);
+}
+
+float Mixer::StreamGain(int ch) const {
+  const Channel* c = Get(ch);
+  return c && c->main.playing && c->main.stream ? std::max(c->main.gain, 0.f) : 0.f;
 }
 
 void Mixer::Stop(int ch) {
@@ -62,7 +75,7 @@ bool Mixer::IsPlaying(int ch) const {
 void Mixer::PlayOneShot(int ch, ClipPtr clip, float volumeScale) {
   Channel* c = Get(ch);
   if (!c || !clip || clip->samples.empty() || clip->sampleRate <= 0) return;
-  c->shots.push_back(Voice{std::move(clip), 0, Clamp(volumeScale, 0, 1), true});
+  c->shots.push_back(Voice{std::move(clip), 0, Clamp(volumeScale, 0, 1), true, nullptr, -1});
 }
 
 void Mixer::SetListenerVolume(float v) { listener_ = Clamp(v, 0, 1); }
@@ -111,13 +124,33 @@ bool Mixer::Render(Voice& v, const ChannelSettings& s, bool loop, float* out, in
   return true;
 }
 
+void Mixer::RenderStream(Voice& v, const ChannelSettings& s, float* out, int frames) {
+  streamScratch_.resize(static_cast<size_t>(frames));
+  float* x = streamScratch_.data();
+  v.stream->Render(x, frames);
+  const float g = Gain(s, listener_);
+  const float g0 = v.gain < 0 ? g : v.gain;
+  v.gain = g;
+  if (!out || (g == 0 && g0 == 0)) return;
+  const float dg = (g - g0) / static_cast<float>(frames);
+  for (int i = 0; i < frames; ++i) out[i] += (g0 + dg * static_cast<float>(i + 1)) * x[i];
+}
+
+bool Mixer::RenderMain(Channel& c, float* out, int frames) {
+  if (c.main.stream) {
+    RenderStream(c.main, c.s, out, frames);
+    return true;
+  }
+  return Render(c.main, c.s, c.s.loop, out, frames);
+}
+
 void Mixer::Mix(float* out, int frames, int outChannels) {
   if (frames <= 0 || outChannels <= 0) return;
   scratch_.assign(static_cast<size_t>(frames), 0.f);
   for (auto& c : channels_) {
     if (!c.open) continue;
-    if (c.main.playing) c.main.playing = Render(c.main, c.s, c.s.loop, scratch_.data(), frames);
-    if (!c.main.playing) c.main.clip.reset();
+    if (c.main.playing) c.main.playing = RenderMain(c, scratch_.data(), frames);
+    if (!c.main.playing) c.main = Voice{};
     std::erase_if(c.shots, [&](Voice& v) { return !Render(v, c.s, false, scratch_.data(), frames); });
   }
   for (int i = 0; i < frames; ++i) {
@@ -130,8 +163,8 @@ void Mixer::Advance(int frames) {
   if (frames <= 0) return;
   for (auto& c : channels_) {
     if (!c.open) continue;
-    if (c.main.playing) c.main.playing = Render(c.main, c.s, c.s.loop, nullptr, frames);
-    if (!c.main.playing) c.main.clip.reset();
+    if (c.main.playing) c.main.playing = RenderMain(c, nullptr, frames);
+    if (!c.main.playing) c.main = Voice{};
     std::erase_if(c.shots, [&](Voice& v) { return !Render(v, c.s, false, nullptr, frames); });
   }
 }

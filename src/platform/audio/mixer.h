@@ -1,7 +1,9 @@
 // The software mixer behind the audio device: one channel per audio source, each playing a clip at
 // its volume and pitch (by resampling), muted or not, looping or not, plus one-shots over a
-// channel, all scaled by the listener volume. Pure code: the device backend pulls Mix() on its own
-// thread and guards every other call with the device lock; tests call it directly.
+// channel, all scaled by the listener volume. A channel may instead play a stream (music made
+// while it plays), whose gain glides across each mixed block so fades do not click. Pure code: the device
+// backend pulls Mix() on its own thread and guards every other call with the device lock; tests call it
+// directly.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,15 @@ struct ClipData {
   double seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0; }
 };
 using ClipPtr = std::shared_ptr<const ClipData>;
+
+// Samples made on demand, at the mixer's output rate; it never ends by itself.
+class AudioStream {
+ public:
+  virtual ~AudioStream() = default;
+  // Writes the next frames of mono samples in -1..1, replacing what was in out.
+  virtual void Render(float* out, int frames) = 0;
+};
+using StreamPtr = std::shared_ptr<AudioStream>;
 
 struct ChannelSettings {
   float volume = 1;   // clamped to 0..1
@@ -38,6 +49,8 @@ class Mixer {
   const ChannelSettings* Settings(int ch) const;
   // Plays a clip from its start (a playing clip restarts). A null or empty clip stops the channel.
   void Play(int ch, ClipPtr clip);
+  // Plays a stream on the channel instead of a clip (pitch and loop do not apply); null stops it.
+  void PlayStream(int ch, StreamPtr stream);
   // Stops the channel and its one-shots.
   void Stop(int ch);
   // The channel's clip or any of its one-shots is sounding.
@@ -58,6 +71,8 @@ class Mixer {
   static float Gain(const ChannelSettings& s, float listener, float scale = 1);
   double Step(float pitch, int clipRate) const;
   int activeVoices() const;
+  // The gain the channel's stream had at the end of the last mixed block (0 when none plays).
+  float StreamGain(int ch) const;
 
  private:
   struct Voice {
@@ -65,6 +80,8 @@ class Mixer {
     double pos = 0;
     float scale = 1;
     bool playing = false;
+    StreamPtr stream;
+    float gain = -1;  // the stream's gain at the end of the last block; -1: none yet
   };
   struct Channel {
     bool open = false;
@@ -76,11 +93,15 @@ class Mixer {
   const Channel* Get(int ch) const;
   // Adds (or, without out, only advances) one voice; returns false once it has ended.
   bool Render(Voice& v, const ChannelSettings& s, bool loop, float* out, int frames);
+  // A stream renders even when silent or unheard, so it goes on where it would be.
+  void RenderStream(Voice& v, const ChannelSettings& s, float* out, int frames);
+  bool RenderMain(Channel& c, float* out, int frames);
 
   int rate_;
   float listener_ = 1;
   std::vector<Channel> channels_;
   std::vector<float> scratch_;
+  std::vector<float> streamScratch_;
 };
 
 }  // namespace bv

@@ -13,6 +13,11 @@ void MixerAudio::AddClip(const std::string& name, ClipPtr clip) {
   clips_[name] = std::move(clip);
 }
 
+void MixerAudio::AddStream(const std::string& name, StreamMaker make) {
+  Guard g(*this);
+  streams_[name] = std::move(make);
+}
+
 ClipPtr MixerAudio::FindClip(const std::string& name) const {
   auto it = clips_.find(name);
   return it == clips_.end() ? nullptr : it->second;
@@ -36,6 +41,16 @@ void MixerAudio::WarnUnknown(const std::string& clip) {
 }
 
 void MixerAudio::Play(AudioSource& s) {
+  if (auto it = streams_.find(s.clip.name); it != streams_.end()) {
+    // Made outside the device lock: a stream may take a moment to set up.
+    StreamPtr stream = it->second ? it->second() : nullptr;
+    Guard g(*this);
+    int ch = ChannelOf(s);
+    mixer_.Set(ch, SettingsOf(s));
+    mixer_.PlayStream(ch, std::move(stream));
+    s.playing = mixer_.IsPlaying(ch);
+    return;
+  }
   ClipPtr clip = FindClip(s.clip.name);
   if (!clip && !s.clip.empty()) WarnUnknown(s.clip.name);
   Guard g(*this);

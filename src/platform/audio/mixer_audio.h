@@ -1,9 +1,11 @@
 // The audio backend that plays through the mixer: every AudioSource that plays gets its own mixer
-// channel, whose settings follow the source's fields each frame. Clips come from a bank by name.
+// channel, whose settings follow the source's fields each frame. Clips come from a bank by name;
+// a name may instead stand for a stream (music), of which each play makes a fresh one.
 // Without a device (a machine with no sound, or a test) the mixer is moved on by the frame's time,
 // so is-playing still ends when a clip has played out.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,13 +25,17 @@ class MixerAudio : public AudioBackend {
   void AddClip(const std::string& name, ClipPtr clip);
   ClipPtr FindClip(const std::string& name) const;
   size_t clipCount() const { return clips_.size(); }
+  // Adds or replaces a stream by name: make() is called for every play.
+  using StreamMaker = std::function<StreamPtr()>;
+  void AddStream(const std::string& name, StreamMaker make);
+  bool HasStream(const std::string& name) const { return streams_.count(name) != 0; }
 
   void Play(AudioSource& s) override;
   void Stop(AudioSource& s) override;
   bool IsPlaying(const AudioSource& s) const override;
   void PlayOneShot(AudioSource& s, const AudioClip& c, float volumeScale) override;
   void SetListenerVolume(float v) override;
-  bool HasClip(const std::string& name) const override { return clips_.count(name) != 0; }
+  bool HasClip(const std::string& name) const override { return clips_.count(name) != 0 || HasStream(name); }
 
   void LateFrame() override;
 
@@ -58,6 +64,7 @@ class MixerAudio : public AudioBackend {
   Engine& engine_;
   Mixer mixer_;
   std::map<std::string, ClipPtr, std::less<>> clips_;
+  std::map<std::string, StreamMaker, std::less<>> streams_;
   std::map<int, Ref<AudioSource>> sources_;  // channel -> its source
   std::set<std::string> warned_;
   double pending_ = 0;  // frames of time not yet advanced

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/audio/music_stream.h"
 #include "platform/audio/synth.h"
 
 namespace bv {
@@ -62,6 +63,7 @@ MixerAudio& InstallSdlAudio(Engine& engine) {
     backend = &engine.AddSystem(std::make_unique<MixerAudio>(engine));
   }
   LoadSynthClips(engine, *backend);
+  LoadMusicTracks(engine, *backend);
   return *backend;
 }
 

@@ -1,5 +1,6 @@
 // Sound on the SDL2 audio device: the mixer's output, pulled by SDL's audio thread. The clips are
-// synthesised from data/audio/clips.json when the backend is installed.
+// synthesised from data/audio/clips.json and the music tracks of data/audio/music.json are set up
+// when the backend is installed.
 #pragma once
 
 #include <string>
