@@ -2,6 +2,7 @@
 
 #include "audio/audio_effek.h"
 #include "audio/audio_manager.h"
+#include "audio/music_player.h"
 #include "audio/sound_controller.h"
 #include "platform/core/engine.h"
 
@@ -12,6 +13,8 @@ void RegisterAudio(Engine& engine) {
   r.Register<AudioManager>();
   r.Register<AudioEffek>();
   r.Register<SoundController>();
+  r.Register<MusicPlayer>();
+  r.Register<MusicCue>();
 }
 
 }  // namespace bv

@@ -1,13 +1,11 @@
 #include "level/level_music.h"
 
-#include "audio/audio_manager.h"
+#include "audio/music_player.h"
 
 namespace bv {
 
 void LevelMusic::Describe(Fields<LevelMusic>& f) { f.Field("cue", &LevelMusic::cue); }
 
-void LevelMusic::Start() {
-  if (AudioManager* audio = AudioManager::instance(); audio && !cue.empty()) audio->PlayBgm(cue);
-}
+void LevelMusic::Start() { MusicPlayer::Of(engine()).Play(cue); }
 
 }  // namespace bv

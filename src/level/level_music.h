@@ -1,4 +1,5 @@
-// Plays a level's music cue from the sound table when the level starts (the map's `music`).
+// Fades to the level's music track when the level starts (the map's `music`, one track per theme;
+// empty: silence).
 #pragma once
 
 #include <string>
