@@ -1,10 +1,15 @@
 // The sound table's request path (a linear scan of the game's 58 names) and the save file's
 // encode and decode. Goals: a request well under a microsecond; a save encoded or read in
 // a few microseconds (the file is under a kilobyte and written from button handlers).
+// The music made as it plays: goal at most 5 ms of one core per second of audio (half a percent
+// of the audio thread's time), for the busiest track; a new track starts in well under 1 ms.
 #include <benchmark/benchmark.h>
+
+#include <fstream>
 
 #include "audio/audio_manager.h"
 #include "game_registry.h"
+#include "platform/audio/music_stream.h"
 #include "progress/player_data.h"
 
 namespace {
@@ -57,6 +62,33 @@ void BM_DecodeSave(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(DecodePlayerData(bytes, &err));
 }
 BENCHMARK(BM_DecodeSave);
+
+MusicTrack Track(const std::string& name) {
+  std::ifstream in(std::string(BV_CONTENT_DIR) + "/audio/music.json");
+  auto tracks = ParseMusicTracks(nlohmann::json::parse(in), nullptr);
+  return tracks.count(name) ? tracks[name] : MusicTrack{};
+}
+
+// One second of a track at 44.1 kHz in the device's blocks of 1024 frames (the time shown is the
+// cost of one second of audio); the track plays on
+// from one iteration to the next, so every part of the arrangement is measured over a run.
+void BM_MusicSecond(benchmark::State& state, const char* name) {
+  MusicStream s(Track(name), 44100);
+  std::vector<float> block(1024);
+  for (auto _ : state) {
+    for (int f = 0; f < 44100; f += 1024) s.Render(block.data(), std::min(1024, 44100 - f));
+    benchmark::DoNotOptimize(block.data());
+  }
+}
+BENCHMARK_CAPTURE(BM_MusicSecond, menu, "menu")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MusicSecond, volcano, "volcano")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MusicSecond, skyfort, "skyfort")->Unit(benchmark::kMillisecond);
+
+void BM_MusicStart(benchmark::State& state) {
+  MusicTrack t = Track("menu");
+  for (auto _ : state) benchmark::DoNotOptimize(std::make_shared<MusicStream>(t, 44100));
+}
+BENCHMARK(BM_MusicStart)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
