@@ -1,8 +1,8 @@
 // The sound table's request path (a linear scan of the game's 58 names) and the save file's
 // encode and decode. Goals: a request well under a microsecond; a save encoded or read in
 // a few microseconds (the file is under a kilobyte and written from button handlers).
-// The music made as it plays: goal at most 5 ms of one core per second of audio (half a percent
-// of the audio thread's time), for the busiest track; a new track starts in well under 1 ms.
+// The music made as it plays: goal at most 10 ms of one core per second of audio (1 percent
+// of one core), for the busiest track; a new track starts in well under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
