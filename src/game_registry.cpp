@@ -1,14 +1,15 @@
 #include "game_registry.h"
 
 #include "audio/register.h"
+#include "combat/register.h"
 #include "frontend/register.h"
 #include "level/register.h"
 #include "lobby/register.h"
 #include "match/register.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
-#include "platform/physics/builtin.h"
 #include "platform/net/client.h"
+#include "platform/physics/builtin.h"
 #include "platform/physics/physics.h"
 #include "platform/services/services.h"
 #include "platform/ui/presentation.h"
@@ -30,6 +31,7 @@ void InstallGame(Engine& engine) {
   // Each game folder registers its own behaviours and hooks.
   RegisterFrontend(engine);
   RegisterLobby(engine);
+  RegisterCombat(engine);
   RegisterLevel(engine);
   RegisterMatch(engine);
   RegisterProgress(engine);

@@ -1,4 +1,5 @@
 // The spawn and launch handlers of the skill table and the delay routines that send launch calls.
+#include "combat/skill_fx.h"
 #include "combat/skill_table.h"
 #include "level/bullet.h"
 #include "player/player_controller.h"
@@ -26,6 +27,11 @@ bool InitializeAs(GameObject& go, ProjectileClass c, float direction, PlayerRef 
   return false;
 }
 
+const SkillFxLook* LookOf(Engine& engine, std::string_view call) {
+  const SkillFxTable* table = SkillFxTable::Of(engine);
+  return table ? table->ForHandler(call) : nullptr;
+}
+
 }  // namespace
 
 void PlayerController::RunSpawnHandler(const SpawnHandler& h, PlayerRef owner, bool facedRight) {
@@ -41,6 +47,8 @@ void PlayerController::RunSpawnHandler(const SpawnHandler& h, PlayerRef owner, b
     if (!InitializeAs(*obj->object, h.behaviour, direction, owner))
       LogWarning(std::string(h.name) + ": attack object has no " +
                  std::string(ProjectileClassName(h.behaviour)));
+    else if (const SkillFxLook* look = LookOf(engine(), h.name))
+      StrikeSkillFx(engine(), *look, obj->object->transform().position(), direction);
     return;
   }
   Transform* anchor = Anchor(AnchorName(h.anchor));
@@ -49,6 +57,8 @@ void PlayerController::RunSpawnHandler(const SpawnHandler& h, PlayerRef owner, b
   if (copy && !InitializeAs(*copy, h.behaviour, direction, owner))
     LogWarning(std::string(h.name) + ": " + obj->templ.name + " has no " +
                std::string(ProjectileClassName(h.behaviour)));
+  else if (const SkillFxLook* look = copy ? LookOf(engine(), h.name) : nullptr)
+    DressSkillCopy(engine(), *look, *copy, direction);
 }
 
 Routine PlayerController::DelayLaunch(const DelayRoutine* d) {
