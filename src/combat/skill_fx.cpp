@@ -1,6 +1,7 @@
 #include "combat/skill_fx.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/render/particles.h"
 #include "platform/render/sprite.h"
@@ -8,7 +9,8 @@
 namespace bv {
 namespace {
 
-constexpr int kFxOrder = 11;  // under the projectiles (12), over the level
+constexpr int kFxOrder = 11;           // under the projectiles (12), over the level
+constexpr float kThickEnough = 0.55f;  // of the look's size: thinner pictures get a halo
 
 Color Lighter(Color c, float t) { return Color::Lerp(c, Color{1, 1, 1, c.a}, t); }
 
@@ -110,14 +112,36 @@ void StrikeSkillFx(Engine& engine, const SkillFxLook& look, Vec3 at, float direc
   Flash(engine, look, at, 0.9f, 0.35f);
 }
 
+namespace {
+
+// The smaller side of the copy's own picture, in world units (0 when it has none).
+float PictureThickness(GameObject& copy) {
+  float thin = 0;
+  for (auto* r : copy.GetComponentsInChildren<SpriteRenderer>()) {
+    Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    for (Vec2 v : r->LocalContour()) {
+      lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
+      hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+    }
+    Vec3 sc = r->transform().lossyScale();
+    if (hi.x >= lo.x)
+      thin = std::max(thin, std::min((hi.x - lo.x) * std::fabs(sc.x), (hi.y - lo.y) * std::fabs(sc.y)));
+  }
+  return thin;
+}
+
+}  // namespace
+
 void DressSkillCopy(Engine& engine, const SkillFxLook& look, GameObject& copy, float direction) {
-  // A soft halo gives thin or dark shapes a body the eye finds at once.
-  GameObject& halo = engine.CreateObject("SkillHalo", &copy.transform());
-  SpriteRenderer& disc = halo.AddComponent<SpriteRenderer>();
-  disc.shape = "circle";
-  disc.size = {1.1f * look.size, 1.1f * look.size};
-  disc.color = WithAlpha(Lighter(look.color, 0.25f), 0.45f);
-  disc.sortingOrder = kFxOrder;
+  // A soft halo gives thin shapes a body the eye finds at once; a round one has it already.
+  if (PictureThickness(copy) < kThickEnough * look.size) {
+    GameObject& halo = engine.CreateObject("SkillHalo", &copy.transform());
+    SpriteRenderer& disc = halo.AddComponent<SpriteRenderer>();
+    disc.shape = "circle";
+    disc.size = {look.size, look.size};
+    disc.color = WithAlpha(Lighter(look.color, 0.25f), 0.45f);
+    disc.sortingOrder = kFxOrder;
+  }
   if (look.trailKind == TrailKind::None || look.trailKind == TrailKind::Swing) {
     // No trail to carry the end effect: a plain follower without particles does it.
     GameObject& go = engine.CreateObject("SkillTrail");
@@ -141,14 +165,14 @@ void DressSkillCopy(Engine& engine, const SkillFxLook& look, GameObject& copy, f
   const float back = direction < 0 ? 0.f : 180.f;  // particles drift behind the copy
   switch (look.trailKind) {
     case TrailKind::Sparks:
-      p.rateOverTime = 34;
+      p.rateOverTime = 12;
       p.startLifetime = 0.25f;
       p.startSpeed = 1.6f;
-      p.startSize = 0.2f * s;
+      p.startSize = 0.24f * s;
       p.endSize = 0.02f;
       break;
     case TrailKind::Smoke:
-      p.rateOverTime = 16;
+      p.rateOverTime = 7;
       p.startLifetime = 0.45f;
       p.startSpeed = 0.4f;
       p.direction = 90;
@@ -158,15 +182,15 @@ void DressSkillCopy(Engine& engine, const SkillFxLook& look, GameObject& copy, f
       p.color = WithAlpha(Color::Lerp(look.color, Color{0.55f, 0.55f, 0.6f, 1}, 0.35f), 0.55f);
       break;
     case TrailKind::Ribbon:
-      p.rateOverTime = 40;
+      p.rateOverTime = 18;
       p.startLifetime = 0.16f;
       p.startSpeed = 0;
-      p.startSize = 0.45f * s;
+      p.startSize = 0.5f * s;
       p.endSize = 0.05f;
       p.color = WithAlpha(Lighter(look.color, 0.2f), 0.7f);
       break;
     case TrailKind::Embers:
-      p.rateOverTime = 22;
+      p.rateOverTime = 8;
       p.startLifetime = 0.4f;
       p.startSpeed = 1.2f;
       p.direction = back;
@@ -177,8 +201,8 @@ void DressSkillCopy(Engine& engine, const SkillFxLook& look, GameObject& copy, f
       p.color = Lighter(look.color, 0.45f);
       break;
     case TrailKind::Bubbles:
-      p.rateOverTime = 12;
-      p.startLifetime = 0.55f;
+      p.rateOverTime = 7;
+      p.startLifetime = 0.45f;
       p.startSpeed = 0.8f;
       p.direction = 90;
       p.spread = 30;
@@ -190,7 +214,8 @@ void DressSkillCopy(Engine& engine, const SkillFxLook& look, GameObject& copy, f
     case TrailKind::Swing:
       break;
   }
-  p.maxParticles = std::max(4, static_cast<int>(p.rateOverTime * p.startLifetime) + 4);
+  // A few particles each: a room may have 200 copies in flight.
+  p.maxParticles = 3;
   p.Play();
 }
 
