@@ -59,8 +59,10 @@ void MusicPlayer::Play(std::string_view track) {
     engine().log().Write(LogLevel::Warning, "MusicPlayer: no music track '" + track_ + "'");
     track_.clear();
   }
-  // The playing track becomes the fading one; the other channel takes the new track.
+  // The playing track becomes the fading one; the other channel takes the new track, or fades
+  // back in when it is still playing out that very track.
   cur_ = 1 - cur_;
+  if (!track_.empty() && sources_[cur_]->clip.name == clip && sources_[cur_]->playing) return;
   AudioSource& s = *sources_[cur_];
   s.Stop();
   fade_[cur_] = 0;

@@ -71,7 +71,7 @@ TEST_F(MusicPlayerTest, MenusPlayTheMenuTrackAndEachLevelItsThemesTrack) {
   }
 }
 
-TEST_F(MusicPlayerTest, TheSameTrackPlaysOnAndNoTrackFadesToSilence) {
+TEST_F(MusicPlayerTest, TheSameTrackPlaysOnAFadingOneTurnsBackAndNoTrackFadesToSilence) {
   Load("Levels");
   AudioSource* menu = Player()->current();
   Seconds(2);
@@ -80,6 +80,18 @@ TEST_F(MusicPlayerTest, TheSameTrackPlaysOnAndNoTrackFadesToSilence) {
   EXPECT_EQ(Player()->current(), menu);  // not restarted
   EXPECT_FLOAT_EQ(Player()->currentFade(), 1);
   EXPECT_EQ(audio->plays().size(), plays);
+  // Back to a track still fading out: it turns and comes back in, not from its start.
+  Player()->Play("tower");
+  Seconds(0.5f);
+  const float halfOut = Player()->fadingFade();
+  EXPECT_GT(halfOut, 0.2f);
+  plays = audio->plays().size();
+  Player()->Play("menu");
+  EXPECT_EQ(Player()->current(), menu);
+  EXPECT_EQ(audio->plays().size(), plays);
+  EXPECT_FLOAT_EQ(Player()->currentFade(), halfOut);
+  Seconds(2);
+  EXPECT_FLOAT_EQ(Player()->currentFade(), 1);
   Player()->Play("");
   EXPECT_EQ(Player()->fading(), menu);
   Seconds(Player()->fadeOutSeconds + 0.1f);

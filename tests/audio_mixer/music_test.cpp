@@ -96,7 +96,14 @@ TEST(MusicStream, EveryTrackRunsOnAcrossItsEndWithoutAJump) {
     MusicStream s(track, kRate);
     const int64_t len = s.lengthFrames();
     EXPECT_NEAR(double(len) / kRate, track.seconds(), 0.5);
-    auto x = RenderFrames(s, len + kRate);
+    // In blocks, watching the voices: none is ever taken from a sounding note (that would click).
+    std::vector<float> x(static_cast<size_t>(len + kRate));
+    int most = 0;
+    for (int64_t at = 0; at < int64_t(x.size()); at += 512) {
+      s.Render(x.data() + at, static_cast<int>(std::min<int64_t>(512, int64_t(x.size()) - at)));
+      most = std::max(most, s.activeVoices());
+    }
+    EXPECT_LT(most, MusicStream::kMaxVoices);
     EXPECT_EQ(s.position(), kRate);  // the second pass is one second in
     const size_t w = static_cast<size_t>(len);
     std::vector<float> d;
@@ -116,7 +123,6 @@ TEST(MusicStream, EveryTrackRunsOnAcrossItsEndWithoutAJump) {
     const float level = Rms(x, 0, w);
     EXPECT_GT(level, 0.04f);
     EXPECT_LT(level, 0.35f);
-    EXPECT_LE(s.activeVoices(), MusicStream::kMaxVoices);
   }
 }
 
