@@ -1,6 +1,6 @@
 // Drawing Level1 in a full room as bench/draw.cpp does (5 fighters, 200 projectiles, 500 particles,
-// the HUD), with every projectile dressed in its skill's look: a halo and a live trail each. Goal:
-// within 2 ms of CPU a frame in the software canvas.
+// the HUD), with every projectile dressed in skill 5's look: a trail of bubbles each (a round
+// picture gets no halo). Goal: within 2 ms of CPU a frame in the software canvas.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

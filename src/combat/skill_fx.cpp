@@ -1,6 +1,7 @@
 #include "combat/skill_fx.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/render/particles.h"
@@ -142,98 +143,105 @@ void DressSkillCopy(Engine& engine, const SkillFxLook& look, GameObject& copy, f
     disc.color = WithAlpha(Lighter(look.color, 0.25f), 0.45f);
     disc.sortingOrder = kFxOrder;
   }
-  if (look.trailKind == TrailKind::None || look.trailKind == TrailKind::Swing) {
-    // No trail to carry the end effect: a plain follower without particles does it.
-    GameObject& go = engine.CreateObject("SkillTrail");
-    go.transform().SetPosition(copy.transform().position());
-    SkillTrail& t = go.AddComponent<SkillTrail>();
-    t.target = &copy;
-    t.look = look;
-    return;
-  }
   GameObject& go = engine.CreateObject("SkillTrail");
   go.transform().SetPosition(copy.transform().position());
-  SkillTrail& t = go.AddComponent<SkillTrail>();  // moves before the particles emit
+  SkillTrail& t = go.AddComponent<SkillTrail>();
   t.target = &copy;
   t.look = look;
-  ParticleSystem& p = Particles(go, look);
+  t.sortingOrder = kFxOrder;
   const float s = look.size;
-  p.looping = true;
-  p.duration = 1;
-  p.spread = 180;
-  p.speedJitter = 0.5f;
-  const float back = direction < 0 ? 0.f : 180.f;  // particles drift behind the copy
+  const float back = direction < 0 ? 0.f : 180.f;  // bits drift behind the copy
   switch (look.trailKind) {
     case TrailKind::Sparks:
-      p.rateOverTime = 12;
-      p.startLifetime = 0.25f;
-      p.startSpeed = 1.6f;
-      p.startSize = 0.24f * s;
-      p.endSize = 0.02f;
+      t.rate = 24, t.life = 0.25f, t.speed = 1.6f, t.fromSize = 0.22f * s, t.toSize = 0.03f;
+      t.color = WithAlpha(Lighter(look.color, 0.2f), 0.9f);
       break;
     case TrailKind::Smoke:
-      p.rateOverTime = 7;
-      p.startLifetime = 0.45f;
-      p.startSpeed = 0.4f;
-      p.direction = 90;
-      p.spread = 40;
-      p.startSize = 0.3f * s;
-      p.endSize = 0.6f * s;
-      p.color = WithAlpha(Color::Lerp(look.color, Color{0.55f, 0.55f, 0.6f, 1}, 0.35f), 0.55f);
+      t.rate = 12, t.life = 0.45f, t.speed = 0.4f, t.direction = 90, t.spread = 40;
+      t.fromSize = 0.3f * s, t.toSize = 0.6f * s;
+      t.color = WithAlpha(Color::Lerp(look.color, Color{0.55f, 0.55f, 0.6f, 1}, 0.35f), 0.5f);
       break;
     case TrailKind::Ribbon:
-      p.rateOverTime = 18;
-      p.startLifetime = 0.16f;
-      p.startSpeed = 0;
-      p.startSize = 0.5f * s;
-      p.endSize = 0.05f;
-      p.color = WithAlpha(Lighter(look.color, 0.2f), 0.7f);
+      t.rate = 36, t.life = 0.16f, t.speed = 0, t.fromSize = 0.45f * s, t.toSize = 0.05f;
+      t.color = WithAlpha(Lighter(look.color, 0.2f), 0.65f);
       break;
     case TrailKind::Embers:
-      p.rateOverTime = 8;
-      p.startLifetime = 0.4f;
-      p.startSpeed = 1.2f;
-      p.direction = back;
-      p.spread = 35;
-      p.gravity = 5;
-      p.startSize = 0.14f * s;
-      p.endSize = 0.03f;
-      p.color = Lighter(look.color, 0.45f);
+      t.rate = 16, t.life = 0.4f, t.speed = 1.2f, t.direction = back, t.spread = 35, t.gravity = 5;
+      t.fromSize = 0.16f * s, t.toSize = 0.03f;
+      t.color = Lighter(look.color, 0.45f);
       break;
     case TrailKind::Bubbles:
-      p.rateOverTime = 7;
-      p.startLifetime = 0.45f;
-      p.startSpeed = 0.8f;
-      p.direction = 90;
-      p.spread = 30;
-      p.startSize = 0.14f * s;
-      p.endSize = 0.3f * s;
-      p.color = WithAlpha(Lighter(look.color, 0.4f), 0.65f);
+      t.rate = 12, t.life = 0.45f, t.speed = 0.8f, t.direction = 90, t.spread = 30;
+      t.fromSize = 0.14f * s, t.toSize = 0.3f * s;
+      t.color = WithAlpha(Lighter(look.color, 0.4f), 0.6f);
       break;
     case TrailKind::None:
     case TrailKind::Swing:
+      t.rate = 0;  // no bits: it only carries the end effect
       break;
   }
-  // A few particles each: a room may have 200 copies in flight.
-  p.maxParticles = 3;
-  p.Play();
 }
 
 void SkillTrail::Update() {
+  const float dt = engine().time().deltaTime;
+  if (dt <= 0) return;
+  size_t live = 0;
+  for (auto& b : bits_) {
+    b.age += dt;
+    if (b.age >= life) continue;
+    b.vel.y -= gravity * dt;
+    b.pos += b.vel * dt;
+    bits_[live++] = b;
+  }
+  bits_.resize(live);
   if (ended_) return;
   if (GameObject* t = target.get()) {
     transform().SetPosition(t->transform().position());
+    debt_ += rate * dt;
+    if (rng_ == 0) rng_ = static_cast<uint32_t>(gameObject().id() * 2654435761u) | 1u;
+    auto range = [this](float lo, float hi) {
+      rng_ ^= rng_ << 13;
+      rng_ ^= rng_ >> 17;
+      rng_ ^= rng_ << 5;
+      return lo + (hi - lo) * static_cast<float>(rng_ >> 8) / 16777216.0f;
+    };
+    for (; debt_ >= 1; debt_ -= 1) {
+      if (static_cast<int>(bits_.size()) >= kMaxBits) bits_.erase(bits_.begin());
+      float a = (direction + range(-spread, spread)) * kDeg2Rad;
+      float v = speed * range(0.5f, 1.5f);
+      bits_.push_back({transform().position().xy(), {std::cos(a) * v, std::sin(a) * v}, 0});
+    }
     return;
   }
   // The copy has gone: finish where it was.
   ended_ = true;
-  float linger = 0;
-  if (auto* p = GetComponent<ParticleSystem>()) {
-    p->Stop();
-    linger = p->startLifetime;
-  }
   EndSkillFx(engine(), look, transform().position());
-  engine().Destroy(&gameObject(), linger);
+  engine().Destroy(&gameObject(), life);
+}
+
+void SkillTrail::Draw(DrawContext& ctx) {
+  // One fill for the whole trail, of polygons from a table: a room may have 200 copies in flight.
+  static const std::array<Vec2, 12> kRound = [] {
+    std::array<Vec2, 12> a{};
+    for (size_t i = 0; i < a.size(); ++i) {
+      float t = static_cast<float>(i) * 2 * kPi / static_cast<float>(a.size());
+      a[i] = {std::cos(t), std::sin(t)};
+    }
+    return a;
+  }();
+  size_t n = 0;
+  for (auto& b : bits_) {
+    float r = Lerp(fromSize, toSize, b.age / life) * 0.5f * ctx.pixelsPerUnit;
+    if (r < 0.5f) continue;
+    if (contours_.size() <= n) contours_.emplace_back();
+    Contour& c = contours_[n++];
+    c.resize(kRound.size());
+    const Vec2 at = ctx.worldToCanvas.Apply(b.pos);
+    for (size_t i = 0; i < kRound.size(); ++i) c[i] = at + kRound[i] * r;
+  }
+  if (n == 0) return;
+  contours_.resize(n);
+  ctx.canvas.Fill(contours_, color);
 }
 
 void SkillFlash::Update() {

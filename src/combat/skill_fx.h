@@ -3,7 +3,10 @@
 // where it was; a held strike gets a flash and a fan of sparks where it lands.
 #pragma once
 
+#include <vector>
+
 #include "combat/skill_fx_table.h"
+#include "platform/render/renderer.h"
 
 namespace bv {
 
@@ -14,16 +17,32 @@ void StrikeSkillFx(Engine& engine, const SkillFxLook& look, Vec3 at, float direc
 // The end effect alone (also what a trail leaves when its copy ends).
 void EndSkillFx(Engine& engine, const SkillFxLook& look, Vec3 at);
 
-// Follows a copy with its trail's particles; once the copy is gone it stops emitting, leaves the
-// end effect and removes itself after its last particles.
-class SkillTrail : public Behaviour {
+// Follows a copy, leaving a few bits of its colour that drift and shrink or grow (drawn as one
+// fill); once the copy is gone it leaves the end effect and removes itself after its last bits.
+class SkillTrail : public Renderer2D {
   BV_BEHAVIOUR(SkillTrail)
  public:
   Ref<GameObject> target;
   SkillFxLook look;
+  float rate = 20;  // bits a second
+  float life = 0.3f;
+  float speed = 1, direction = 0, spread = 180, gravity = 0;  // degrees; gravity downwards
+  float fromSize = 0.2f, toSize = 0.05f;                      // diameters, world units
+  static constexpr int kMaxBits = 6;
+
   void Update() override;
+  void Draw(DrawContext& ctx) override;
+  int bitCount() const { return static_cast<int>(bits_.size()); }
 
  private:
+  struct Bit {
+    Vec2 pos, vel;
+    float age;
+  };
+  std::vector<Bit> bits_;
+  std::vector<Contour> contours_;
+  float debt_ = 0;
+  uint32_t rng_ = 0;
   bool ended_ = false;
 };
 

@@ -36,11 +36,15 @@ TEST_F(SkillFxTest, AFiredProjectileLeavesATrailInItsColourAndBurstsWhereItEnds)
   GameObject* trail = Find("SkillTrail");
   ASSERT_TRUE(trail);
   Frames(20);
-  auto* particles = trail->GetComponent<ParticleSystem>();
-  ASSERT_TRUE(particles);
-  EXPECT_GE(particles->particleCount(), 2);
-  EXPECT_LE(particles->particleCount(), particles->maxParticles);
-  EXPECT_EQ(particles->endColor.r, look->color.r);
+  auto* bits = trail->GetComponent<SkillTrail>();
+  ASSERT_TRUE(bits);
+  EXPECT_GE(bits->bitCount(), 2);
+  EXPECT_LE(bits->bitCount(), SkillTrail::kMaxBits);
+  // In the skill's colour family: the same hue, lightened.
+  EXPECT_GE(bits->color.r, look->color.r);
+  EXPECT_GE(bits->color.g, look->color.g);
+  EXPECT_GE(bits->color.b, look->color.b);
+  EXPECT_GT(bits->color.a, 0.5f);
   EXPECT_NEAR(trail->transform().position().x, bolt->transform().position().x, 0.01);
   // The bolt lives 2 s; its end effect appears where it was, and everything goes soon after.
   Vec3 last;
