@@ -221,23 +221,26 @@ void SkillTrail::Update() {
 
 void SkillTrail::Draw(DrawContext& ctx) {
   // One fill for the whole trail, of polygons from a table: a room may have 200 copies in flight.
-  static const std::array<Vec2, 12> kRound = [] {
-    std::array<Vec2, 12> a{};
-    for (size_t i = 0; i < a.size(); ++i) {
-      float t = static_cast<float>(i) * 2 * kPi / static_cast<float>(a.size());
-      a[i] = {std::cos(t), std::sin(t)};
-    }
+  // Small bits are octagons; at a few pixels across nobody sees the corners.
+  static const auto kRound = [] {
+    std::array<std::vector<Vec2>, 2> a;
+    for (size_t k = 0; k < 2; ++k)
+      for (int i = 0, n = k ? 12 : 8; i < n; ++i) {
+        float t = static_cast<float>(i) * 2 * kPi / static_cast<float>(n);
+        a[k].push_back({std::cos(t), std::sin(t)});
+      }
     return a;
   }();
   size_t n = 0;
   for (auto& b : bits_) {
     float r = Lerp(fromSize, toSize, b.age / life) * 0.5f * ctx.pixelsPerUnit;
     if (r < 0.5f) continue;
+    const std::vector<Vec2>& round = kRound[r < 4 ? 0 : 1];
     if (contours_.size() <= n) contours_.emplace_back();
     Contour& c = contours_[n++];
-    c.resize(kRound.size());
+    c.resize(round.size());
     const Vec2 at = ctx.worldToCanvas.Apply(b.pos);
-    for (size_t i = 0; i < kRound.size(); ++i) c[i] = at + kRound[i] * r;
+    for (size_t i = 0; i < round.size(); ++i) c[i] = at + round[i] * r;
   }
   if (n == 0) return;
   contours_.resize(n);

@@ -28,7 +28,7 @@ class SkillTrail : public Renderer2D {
   float life = 0.3f;
   float speed = 1, direction = 0, spread = 180, gravity = 0;  // degrees; gravity downwards
   float fromSize = 0.2f, toSize = 0.05f;                      // diameters, world units
-  static constexpr int kMaxBits = 6;
+  static constexpr int kMaxBits = 4;
 
   void Update() override;
   void Draw(DrawContext& ctx) override;
