@@ -293,7 +293,7 @@ int LoadMusicTracks(Engine& engine, MixerAudio& backend) {
   const int rate = backend.mixer().outputRate();
   for (auto& [name, track] : tracks)
     backend.AddStream(MusicStreamName(name),
-                      [track, rate] { return std::make_shared<MusicStream>(track, rate); });
+                      [t = track, rate] { return std::make_shared<MusicStream>(t, rate); });
   return static_cast<int>(tracks.size());
 }
 
