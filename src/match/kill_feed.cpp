@@ -68,7 +68,7 @@ void KillFeed::Update() {
   std::erase_if(lines_, [&](const Line& l) { return l.age >= lineTime; });
 }
 
-void KillFeed::DrawUI(Canvas& canvas) {
+void KillFeed::DrawUI(DrawTarget& canvas) {
   RectTransform* rt = rect();
   if (!rt || lines_.empty()) return;
   const Affine2& m = rt->toPixels();

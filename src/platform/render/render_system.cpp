@@ -17,22 +17,27 @@ const Canvas& RenderSystem::DrawFrame() {
   int w = Screen::width(), h = Screen::height();
   if (canvas_.width() != w || canvas_.height() != h) canvas_.Resize(w, h);
   canvas_.BeginFrame();
+  DrawFrame(canvasTarget_);
+  return canvas_;
+}
+
+void RenderSystem::DrawFrame(DrawTarget& target) {
+  EngineScope scope(engine_);
   Camera* cam = Camera::main();
   if (!cam) {
-    canvas_.Clear({0.08f, 0.09f, 0.12f, 1});
+    target.Clear({0.08f, 0.09f, 0.12f, 1});
   } else {
-    canvas_.VerticalGradient(cam->backgroundColor, cam->backgroundBottom);
+    target.VerticalGradient(cam->backgroundColor, cam->backgroundBottom);
     std::vector<Renderer2D*> list;
     for (Renderer2D* r : engine_.FindObjectsOfType<Renderer2D>())
       if (r->enabled()) list.push_back(r);
     std::stable_sort(list.begin(), list.end(),
                      [](Renderer2D* a, Renderer2D* b) { return a->sortingOrder < b->sortingOrder; });
-    DrawContext ctx{canvas_, *cam, cam->WorldToCanvas(), cam->pixelsPerUnit(), engine_.time().unscaledTime};
+    DrawContext ctx{target, *cam, cam->WorldToCanvas(), cam->pixelsPerUnit(), engine_.time().unscaledTime};
     for (Renderer2D* r : list) r->Draw(ctx);
   }
-  for (auto& o : overlays_) o(canvas_);
+  for (auto& o : overlays_) o(target);
   ++frames_;
-  return canvas_;
 }
 
 std::string RenderSystem::Screenshot(const std::filesystem::path& path) {

@@ -3,14 +3,14 @@
 #pragma once
 
 #include "platform/core/engine.h"
-#include "platform/render/canvas.h"
+#include "platform/render/draw_target.h"
 
 namespace bv {
 
 class Camera;
 
 struct DrawContext {
-  Canvas& canvas;
+  DrawTarget& canvas;
   const Camera& camera;
   Affine2 worldToCanvas;
   float pixelsPerUnit = 1;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/core/math.h"
-#include "platform/render/canvas.h"
+#include "platform/render/draw_target.h"
 
 namespace bv {
 

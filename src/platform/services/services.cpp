@@ -170,7 +170,7 @@ void Services::BeginFrame() {
   if (!drawHooked_) {
     if (auto* rs = RenderSystem::Of(engine_)) {
       drawHooked_ = true;
-      rs->AddOverlay([this](Canvas& c) { Draw(c); });
+      rs->AddOverlay([this](DrawTarget& c) { Draw(c); });
     }
   }
   if (!blocker_) {
@@ -186,7 +186,7 @@ void Services::BeginFrame() {
 
 namespace {
 
-void FillRect(Canvas& c, float x, float y, float w, float h, Color color, float radius = 0) {
+void FillRect(DrawTarget& c, float x, float y, float w, float h, Color color, float radius = 0) {
   Affine2 id = Affine2::Translate({0, 0});
   if (radius > 0)
     c.Fill(Canvas::RoundedRect(id, {x, y}, {x + w, y + h}, radius), color);
@@ -195,7 +195,8 @@ void FillRect(Canvas& c, float x, float y, float w, float h, Color color, float 
 }
 
 // Centred in the box; wraps to its width.
-void DrawText(Canvas& c, const std::string& text, float x, float y, float w, float h, int size, Color color) {
+void DrawText(DrawTarget& c, const std::string& text, float x, float y, float w, float h, int size,
+              Color color) {
   if (text.empty()) return;
   TextStyle style;
   style.pixelSize = size;
@@ -205,12 +206,12 @@ void DrawText(Canvas& c, const std::string& text, float x, float y, float w, flo
   if (!mask) return;
   int mx = static_cast<int>(std::lround(x + (w - static_cast<float>(mask->width)) / 2));
   int my = static_cast<int>(std::lround(y + (h - static_cast<float>(mask->height)) / 2));
-  c.BlendMask(*mask, mx, my, color);
+  c.BlendMask(mask, mx, my, color);
 }
 
 }  // namespace
 
-void Services::Draw(Canvas& c) {
+void Services::Draw(DrawTarget& c) {
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   if (HouseAds* house = houseAds()) {
     for (const BannerStripView& b : house->Banners()) {

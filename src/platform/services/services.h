@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/core/engine.h"
-#include "platform/render/canvas.h"
+#include "platform/render/draw_target.h"
 #include "platform/services/ads.h"
 #include "platform/services/house_ads.h"
 #include "platform/services/http.h"
@@ -58,7 +58,7 @@ class Services : public EngineSystem {
 
  private:
   class AdBlocker;
-  void Draw(Canvas& canvas);
+  void Draw(DrawTarget& canvas);
   Engine& engine_;
   ServiceSettings settings_;
   std::unique_ptr<AdProvider> ads_;

@@ -95,7 +95,7 @@ Contour FillClip(const std::string& method, int origin, float amount, Vec2 mn, V
 
 }  // namespace
 
-void Image::DrawUI(Canvas& canvas) {
+void Image::DrawUI(DrawTarget& canvas) {
   RectTransform* rt = rect();
   if (!rt || sprite.shape == "none") return;
   Color c = DrawColor();
@@ -188,25 +188,25 @@ struct RimCache {
   struct Entry {
     std::weak_ptr<const AlphaMask> of;
     int pixels = 0;
-    AlphaMask rim;
+    std::shared_ptr<const AlphaMask> rim;
   };
   std::unordered_map<const AlphaMask*, Entry> entries;
 };
 
-const AlphaMask& RimOf(const std::shared_ptr<const AlphaMask>& mask, int pixels) {
+const std::shared_ptr<const AlphaMask>& RimOf(const std::shared_ptr<const AlphaMask>& mask, int pixels) {
   auto& cache = Engine::Current().Statics<RimCache>().entries;
   auto it = cache.find(mask.get());
   if (it != cache.end() && it->second.pixels == pixels && it->second.of.lock() == mask) return it->second.rim;
   if (cache.size() > 400) std::erase_if(cache, [](const auto& e) { return e.second.of.expired(); });
   if (cache.size() > 400) cache.clear();
   RimCache::Entry& e = cache[mask.get()];
-  e = {mask, pixels, DilatedMask(*mask, pixels)};
+  e = {mask, pixels, std::make_shared<const AlphaMask>(DilatedMask(*mask, pixels))};
   return e.rim;
 }
 
 }  // namespace
 
-void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 tl, Vec2 size, const TextStyle& style,
+void DrawTextBox(DrawTarget& canvas, const std::string& text, Vec2 tl, Vec2 size, const TextStyle& style,
                  int valign, Color color, const Color* shadow, const TextOutline* outline) {
   if (text.empty() || color.a <= 0) return;
   auto mask = Fonts().Render(text, style);
@@ -221,17 +221,17 @@ void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 tl, Vec2 size, co
     int off = std::max(1, style.pixelSize / 14);
     Color s = *shadow;
     s.a *= color.a;
-    canvas.BlendMask(*mask, ix + off, iy + off, s);
+    canvas.BlendMask(mask, ix + off, iy + off, s);
   }
   if (outline && outline->pixels > 0) {
     Color o = outline->color;
     o.a *= color.a;
     canvas.BlendMask(RimOf(mask, outline->pixels), ix - outline->pixels, iy - outline->pixels, o);
   }
-  canvas.BlendMask(*mask, ix, iy, color);
+  canvas.BlendMask(mask, ix, iy, color);
 }
 
-void Text::DrawUI(Canvas& canvas) {
+void Text::DrawUI(DrawTarget& canvas) {
   RectTransform* rt = rect();
   if (!rt || text.empty()) return;
   const Affine2& m = rt->toPixels();

@@ -36,7 +36,7 @@ class Graphic : public Behaviour {
 
   RectTransform* rect() const { return GetComponent<RectTransform>(); }
   Color DrawColor() const;
-  virtual void DrawUI(Canvas& canvas) = 0;
+  virtual void DrawUI(DrawTarget& canvas) = 0;
   void Update() override;
 
  protected:
@@ -72,7 +72,7 @@ class Image : public Graphic {
   Color outlineColor{0, 0, 0, 0};
   float outlineWidth = 0;  // canvas units
   static void Describe(Fields<Image>& f);
-  void DrawUI(Canvas& canvas) override;
+  void DrawUI(DrawTarget& canvas) override;
   void Dump(DumpWriter& out) const override;
 };
 
@@ -92,7 +92,7 @@ class Text : public Graphic {
   float outlineWidth = 0;
   Color outlineColor{0, 0, 0, 0.85f};
   static void Describe(Fields<Text>& f);
-  void DrawUI(Canvas& canvas) override;
+  void DrawUI(DrawTarget& canvas) override;
   void Dump(DumpWriter& out) const override;
 };
 
@@ -102,7 +102,7 @@ struct TextOutline {
 };
 
 // Draws a text in a pixel box (top left, size) of a canvas; used by texts and the OnGUI pass.
-void DrawTextBox(Canvas& canvas, const std::string& text, Vec2 topLeft, Vec2 size, const TextStyle& style,
+void DrawTextBox(DrawTarget& canvas, const std::string& text, Vec2 topLeft, Vec2 size, const TextStyle& style,
                  int verticalAlign, Color color, const Color* shadow, const TextOutline* outline = nullptr);
 
 // The mask grown by r pixels on every side (a square neighbourhood): the rim of an outlined text.

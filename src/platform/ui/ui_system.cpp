@@ -99,7 +99,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   return order_;
 }
 
-void UISystem::Draw(Canvas& canvas) {
+void UISystem::Draw(DrawTarget& canvas) {
   EngineScope scope(engine_);
   for (Graphic* g : Layout(true)) g->DrawUI(canvas);
   for (auto& cmd : engine_.Statics<GuiFrame>().commands) {

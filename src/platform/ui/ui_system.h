@@ -37,7 +37,7 @@ class UISystem : public EngineSystem {
   // Lays out every canvas at the current screen size (once a frame unless forced); returns the
   // graphics in drawing order.
   const std::vector<Graphic*>& Layout(bool force = false);
-  void Draw(Canvas& canvas);
+  void Draw(DrawTarget& canvas);
 
   // The UI elements (objects with a graphic that is a raycast target) under a screen point,
   // topmost first; none where a screen blocker covers the point.

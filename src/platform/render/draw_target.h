@@ -1,0 +1,50 @@
+// What a frame is drawn into: the game's renderers, the UI and the overlays draw filled outlines,
+// a background gradient and text masks through this, whatever turns them into pixels. The software
+// canvas is the reference (headless runs, screenshots); a window may draw the same calls as
+// triangles on its GPU. Coordinates are pixels, origin top left, y down.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/render/canvas.h"
+
+namespace bv {
+
+class DrawTarget {
+ public:
+  virtual ~DrawTarget() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+
+  virtual void Clear(Color c) = 0;
+  // Top colour to bottom colour over the whole target.
+  virtual void VerticalGradient(Color top, Color bottom) = 0;
+  // Fills the union of the contours (nonzero winding), antialiased.
+  virtual void Fill(const std::vector<Contour>& contours, Color c) = 0;
+  virtual void Fill(const Contour& contour, Color c) = 0;
+  // A coverage mask (rendered text) at a whole-pixel position, tinted by c. Masks are shared so that a
+  // backend may keep its own copy of one (a texture) for as long as the mask lives.
+  virtual void BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) = 0;
+};
+
+// The software canvas as a draw target.
+class CanvasTarget : public DrawTarget {
+ public:
+  explicit CanvasTarget(Canvas& canvas) : canvas_(canvas) {}
+  int width() const override { return canvas_.width(); }
+  int height() const override { return canvas_.height(); }
+  void Clear(Color c) override { canvas_.Clear(c); }
+  void VerticalGradient(Color top, Color bottom) override { canvas_.VerticalGradient(top, bottom); }
+  void Fill(const std::vector<Contour>& contours, Color c) override { canvas_.Fill(contours, c); }
+  void Fill(const Contour& contour, Color c) override { canvas_.Fill(contour, c); }
+  void BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) override {
+    if (mask) canvas_.BlendMask(*mask, x, y, c);
+  }
+  Canvas& canvas() { return canvas_; }
+
+ private:
+  Canvas& canvas_;
+};
+
+}  // namespace bv
