@@ -19,7 +19,20 @@ SdlWindow::SdlWindow(Engine& engine)
         engine_.input().SetKey(key, down);
       })) {}
 
+bool ParseRendererChoice(const std::string& text, RendererChoice& out) {
+  if (text == "gpu")
+    out = RendererChoice::Gpu;
+  else if (text == "software")
+    out = RendererChoice::Software;
+  else if (text == "auto" || text.empty())
+    out = RendererChoice::Auto;
+  else
+    return false;
+  return true;
+}
+
 SdlWindow::~SdlWindow() {
+  geometry_.reset();
   if (pad_) SDL_GameControllerClose(pad_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -43,7 +56,23 @@ std::string SdlWindow::Open(const WindowConfig& cfg) {
   // Without a display there is no GPU either: GL (for a renderer or the window surface) would only be
   // emulated on the CPU, so frames go straight to a plain window surface.
   std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (driver == "offscreen" || driver == "dummy") {
+  bool noDisplay = driver == "offscreen" || driver == "dummy";
+  bool gpu = cfg.renderer == RendererChoice::Gpu || (cfg.renderer == RendererChoice::Auto && !noDisplay);
+  if (gpu) {
+    // Geometry calls are queued and sent together at the present.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (noDisplay) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = noDisplay ? nullptr : SDL_CreateRenderer(window_, -1, rflags);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return std::string("SDL renderer: ") + SDL_GetError();
+    geometry_ = std::make_unique<SdlGeometryTarget>(renderer_);
+    if (!geometry_->Begin()) return "SDL renderer: no texture for the GPU path";
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+      engine_.log().Write(LogLevel::Info,
+                          std::string("render: GPU path on SDL's ") + info.name + " renderer");
+  } else if (noDisplay) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(window_)) return std::string("SDL window surface: ") + SDL_GetError();
     surfaceOnly_ = true;
@@ -254,6 +283,20 @@ void SdlWindow::DrawAndPresent() {
   ApplyFullScreen();
   RenderSystem* rs = RenderSystem::Of(engine_);
   if (!rs || (!renderer_ && !surfaceOnly_)) return;
+  if (geometry_) {
+    if (!geometry_->Begin()) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    rs->DrawFrame(*geometry_);
+    geometry_->Submit();
+    if (screenshotPending_) {
+      screenshotPending_ = false;
+      Canvas shot;
+      if (ReadRenderer(shot)) WriteScreenshot(shot);
+    }
+    SDL_RenderPresent(renderer_);
+    return;
+  }
   const Canvas& c = rs->DrawFrame();
   if (surfaceOnly_) {
     PresentToSurface(c);
@@ -262,14 +305,18 @@ void SdlWindow::DrawAndPresent() {
   }
   if (screenshotPending_) {
     screenshotPending_ = false;
-    std::time_t t = std::time(nullptr);
-    char name[64];
-    std::strftime(name, sizeof name, "brawlvane-%Y%m%d-%H%M%S.png", std::localtime(&t));
-    std::filesystem::path p = cfg_.screenshotDir / name;
-    std::string err = WritePng(p, c);
-    engine_.log().Write(err.empty() ? LogLevel::Info : LogLevel::Error,
-                        err.empty() ? "screenshot: " + p.string() : "screenshot: " + err);
+    WriteScreenshot(c);
   }
+}
+
+void SdlWindow::WriteScreenshot(const Canvas& c) {
+  std::time_t t = std::time(nullptr);
+  char name[64];
+  std::strftime(name, sizeof name, "brawlvane-%Y%m%d-%H%M%S.png", std::localtime(&t));
+  std::filesystem::path p = cfg_.screenshotDir / name;
+  std::string err = WritePng(p, c);
+  engine_.log().Write(err.empty() ? LogLevel::Info : LogLevel::Error,
+                      err.empty() ? "screenshot: " + p.string() : "screenshot: " + err);
 }
 
 void SdlWindow::PresentToSurface(const Canvas& c) {
@@ -334,10 +381,21 @@ bool SdlWindow::ReadBack(Canvas& out) {
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     return ok;
   }
+  if (geometry_) {
+    // The back buffer is undefined after a present, so send the frame again and read that.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    geometry_->Submit();
+    return ReadRenderer(out);
+  }
   if (!renderer_ || !texture_) return false;
   // The back buffer is undefined after a present, so draw the frame again and read that.
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  return ReadRenderer(out);
+}
+
+bool SdlWindow::ReadRenderer(Canvas& out) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   out.Resize(w, h);

@@ -1,0 +1,236 @@
+#include "platform/render/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bv {
+
+namespace {
+
+uint8_t Byte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+Rgb ToRgb(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b)}; }
+
+GeometryVertex Vertex(Vec2 p, Rgb c, uint8_t a, Vec2 uv) { return {p, c.r, c.g, c.b, a, uv}; }
+
+float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+struct Box {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool Overlaps(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+};
+
+}  // namespace
+
+void GeometryBatch::Begin(int width, int height, Vec2 whiteUv) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  white_ = whiteUv;
+  vertices_.clear();
+  indices_.clear();
+  segments_.clear();
+}
+
+size_t GeometryBatch::layers() const {
+  return static_cast<size_t>(std::count_if(segments_.begin(), segments_.end(), [](const GeometrySegment& s) {
+    return s.kind == GeometrySegment::Kind::Layer;
+  }));
+}
+
+GeometrySegment& GeometryBatch::Segment(GeometrySegment::Kind kind) {
+  if (kind == GeometrySegment::Kind::Atlas && !segments_.empty() &&
+      segments_.back().kind == GeometrySegment::Kind::Atlas)
+    return segments_.back();
+  GeometrySegment s;
+  s.kind = kind;
+  s.firstIndex = static_cast<int>(indices_.size());
+  segments_.push_back(s);
+  return segments_.back();
+}
+
+void GeometryBatch::Clear(Color c) { VerticalGradient(c, c); }
+
+void GeometryBatch::VerticalGradient(Color top, Color bottom) {
+  // Everything drawn so far is covered.
+  vertices_.clear();
+  indices_.clear();
+  segments_.clear();
+  // The software canvas gives row y the colour at y / (h - 1); the corners extend that to the edges.
+  float h = static_cast<float>(height_), w = static_cast<float>(width_);
+  float t0 = height_ > 1 ? -0.5f / (h - 1) : 0, t1 = height_ > 1 ? (h - 0.5f) / (h - 1) : 0;
+  Rgb a = ToRgb(Color::Lerp(top, bottom, t0)), b = ToRgb(Color::Lerp(top, bottom, t1));
+  int base = static_cast<int>(vertices_.size());
+  vertices_.push_back(Vertex({0, 0}, a, 255, white_));
+  vertices_.push_back(Vertex({w, 0}, a, 255, white_));
+  vertices_.push_back(Vertex({w, h}, b, 255, white_));
+  vertices_.push_back(Vertex({0, h}, b, 255, white_));
+  GeometrySegment& s = Segment(GeometrySegment::Kind::Atlas);
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+  s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
+}
+
+void GeometryBatch::Quad(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Color c) {
+  float alpha = Clamp01(c.a);
+  if (alpha <= 0 || mx.x <= 0 || mx.y <= 0 || mn.x >= width_ || mn.y >= height_) return;
+  Rgb rgb = ToRgb(c);
+  uint8_t a = Byte(alpha);
+  int base = static_cast<int>(vertices_.size());
+  vertices_.push_back(Vertex(mn, rgb, a, uv0));
+  vertices_.push_back(Vertex({mx.x, mn.y}, rgb, a, {uv1.x, uv0.y}));
+  vertices_.push_back(Vertex(mx, rgb, a, uv1));
+  vertices_.push_back(Vertex({mn.x, mx.y}, rgb, a, {uv0.x, uv1.y}));
+  GeometrySegment& s = Segment(GeometrySegment::Kind::Atlas);
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+  s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
+}
+
+void GeometryBatch::Fill(const Contour* contours, size_t count, Color c) {
+  float alpha = Clamp01(c.a);
+  if (alpha <= 0.002f || width_ == 0 || height_ == 0) return;
+  // Boxes of the contours that reach the target; one bad point drops the fill, as on the canvas.
+  constexpr size_t kBoxes = 32;
+  Box boxes[kBoxes], all;
+  size_t visible = 0;
+  for (size_t k = 0; k < count; ++k) {
+    Box b;
+    for (const Vec2& p : contours[k]) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+      b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x);
+      b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
+    }
+    if (contours[k].size() < 3 || b.x1 < -1 || b.y1 < -1 || b.x0 > width_ + 1 || b.y0 > height_ + 1) continue;
+    if (visible < kBoxes) boxes[visible] = b;
+    ++visible;
+    all.x0 = std::min(all.x0, b.x0), all.x1 = std::max(all.x1, b.x1);
+    all.y0 = std::min(all.y0, b.y0), all.y1 = std::max(all.y1, b.y1);
+  }
+  if (visible == 0) return;
+  // Overlapping translucent contours would blend twice where they meet: they go through a layer.
+  bool overlap = false;
+  if (alpha < 0.999f && visible > 1) {
+    overlap = visible > kBoxes;
+    for (size_t i = 0; i < visible && !overlap; ++i)
+      for (size_t j = i + 1; j < visible && !overlap; ++j) overlap = boxes[i].Overlaps(boxes[j]);
+  }
+  Rgb rgb = ToRgb(c);
+  uint32_t packed = rgb.r | rgb.g << 8 | rgb.b << 16;
+  size_t at;
+  if (overlap) {
+    GeometrySegment& s = Segment(GeometrySegment::Kind::Layer);
+    int x0 = std::max(0, static_cast<int>(std::floor(all.x0)) - 1);
+    int y0 = std::max(0, static_cast<int>(std::floor(all.y0)) - 1);
+    int x1 = std::min(width_, static_cast<int>(std::ceil(all.x1)) + 2);
+    int y1 = std::min(height_, static_cast<int>(std::ceil(all.y1)) + 2);
+    s.bounds = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    s.r = rgb.r, s.g = rgb.g, s.b = rgb.b;
+    s.alpha = alpha;
+    at = segments_.size() - 1;
+  } else {
+    Segment(GeometrySegment::Kind::Atlas);
+    at = segments_.size() - 1;
+  }
+  for (size_t k = 0; k < count; ++k)
+    if (contours[k].size() >= 3)
+      Contour1(contours[k].data(), contours[k].size(), packed, overlap ? 1 : alpha);
+  GeometrySegment& s = segments_[at];
+  s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
+}
+
+void GeometryBatch::Contour1(const Vec2* in, size_t count, uint32_t packed, float alpha) {
+  pts_.clear();
+  for (size_t i = 0; i < count; ++i)
+    if (pts_.empty() || (in[i] - pts_.back()).SqrLength() > 1e-8f) pts_.push_back(in[i]);
+  while (pts_.size() > 1 && (pts_.back() - pts_.front()).SqrLength() <= 1e-8f) pts_.pop_back();
+  size_t n = pts_.size();
+  if (n < 3) return;
+  float area2 = 0, perimeter = 0;
+  normals_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    Vec2 p = pts_[i], q = pts_[i + 1 < n ? i + 1 : 0];
+    area2 += Cross(p, q);
+    Vec2 d = q - p;
+    float len = d.Length();
+    perimeter += len;
+    normals_[i] = Vec2{d.y, -d.x} * (1 / len);
+  }
+  if (std::fabs(area2) < 1e-6f || perimeter <= 0) return;
+  float s = area2 > 0 ? 1.0f : -1.0f;
+  // A shape thinner than a pixel keeps its ink: the inner outline shrinks to its middle and fades.
+  float inradius = std::fabs(area2) / perimeter;
+  float inset = std::min(0.5f, inradius);
+  float core = inradius >= 0.5f ? alpha : alpha * 2 * inradius / (inradius + 0.5f);
+  Rgb rgb{static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+          static_cast<uint8_t>(packed >> 16)};
+  uint8_t coreA = Byte(core);
+  int base = static_cast<int>(vertices_.size());
+  for (size_t i = 0; i < n; ++i) {
+    Vec2 n0 = normals_[i == 0 ? n - 1 : i - 1] * s, n1 = normals_[i] * s;
+    // The miter, kept within about three pixels at sharp corners.
+    float denom = std::max(0.25f, 1 + n0.x * n1.x + n0.y * n1.y);
+    Vec2 m = (n0 + n1) * (1 / denom);
+    vertices_.push_back(Vertex(pts_[i] - m * inset, rgb, coreA, white_));
+    vertices_.push_back(Vertex(pts_[i] + m * 0.5f, rgb, 0, white_));
+  }
+  for (size_t i = 0; i < n; ++i) {
+    int i0 = base + static_cast<int>(2 * i), i1 = base + static_cast<int>(2 * (i + 1 < n ? i + 1 : 0));
+    int ring[6] = {i0, i0 + 1, i1 + 1, i0, i1 + 1, i1};
+    indices_.insert(indices_.end(), ring, ring + 6);
+  }
+  if (coreA > 0) Triangulate(pts_.data(), n, base);
+}
+
+// Triangles of the inner outline (vertex 2 i of base): a fan when convex, ears clipped otherwise.
+void GeometryBatch::Triangulate(const Vec2* p, size_t n, int base) {
+  float area2 = 0;
+  for (size_t i = 0; i < n; ++i) area2 += Cross(p[i], p[i + 1 < n ? i + 1 : 0]);
+  float s = area2 > 0 ? 1.0f : -1.0f;
+  bool convex = true;
+  for (size_t i = 0; i < n && convex; ++i) {
+    Vec2 a = p[i], b = p[(i + 1) % n], c = p[(i + 2) % n];
+    convex = Cross(b - a, c - b) * s >= -1e-4f;
+  }
+  auto emit = [&](int a, int b, int c) {
+    indices_.push_back(base + 2 * a);
+    indices_.push_back(base + 2 * b);
+    indices_.push_back(base + 2 * c);
+  };
+  if (convex) {
+    for (size_t i = 1; i + 1 < n; ++i) emit(0, static_cast<int>(i), static_cast<int>(i + 1));
+    return;
+  }
+  ring_.resize(n);
+  for (size_t i = 0; i < n; ++i) ring_[i] = static_cast<int>(i);
+  auto inside = [&](Vec2 q, Vec2 a, Vec2 b, Vec2 c) {
+    return Cross(b - a, q - a) * s >= 0 && Cross(c - b, q - b) * s >= 0 && Cross(a - c, q - c) * s >= 0;
+  };
+  size_t m = n, misses = 0, i = 0;
+  while (m > 3) {
+    if (misses >= m) break;  // no ear left (a self-crossing outline): the rest as a fan
+    size_t ip = (i + m - 1) % m, in = (i + 1) % m;
+    Vec2 a = p[ring_[ip]], b = p[ring_[i]], c = p[ring_[in]];
+    bool ear = Cross(b - a, c - b) * s > 0;
+    for (size_t k = 0; k < m && ear; ++k) {
+      if (k == ip || k == i || k == in) continue;
+      Vec2 q = p[ring_[k]];
+      if (q.x == a.x && q.y == a.y) continue;
+      if (q.x == c.x && q.y == c.y) continue;
+      ear = !inside(q, a, b, c);
+    }
+    if (ear) {
+      emit(ring_[ip], ring_[i], ring_[in]);
+      ring_.erase(ring_.begin() + static_cast<std::ptrdiff_t>(i));
+      --m;
+      misses = 0;
+      if (i >= m) i = 0;
+    } else {
+      ++misses;
+      i = (i + 1) % m;
+    }
+  }
+  for (size_t k = 1; k + 1 < m; ++k) emit(ring_[0], ring_[k], ring_[k + 1]);
+}
+
+}  // namespace bv

@@ -1,0 +1,70 @@
+// A frame's drawing as triangles for a GPU: every fill becomes an inner polygon in the fill colour
+// and a one-pixel feather ring fading to transparent across the outline (about the same coverage as
+// the software canvas gives an edge), the background gradient a quad with colours at its corners,
+// and a text mask a quad into a texture atlas. Solid shapes sample one white texel of that atlas,
+// so a whole frame is a single textured triangle list except where a translucent fill of several
+// overlapping contours must be unioned first (a layer: drawn opaque, then laid over by its alpha).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/canvas.h"
+
+namespace bv {
+
+// Laid out as SDL_Vertex: position, colour bytes R G B A, texture coordinate (0..1).
+struct GeometryVertex {
+  Vec2 position;
+  uint8_t r, g, b, a;
+  Vec2 uv;
+};
+
+struct GeometryRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// A run of indices drawn one way.
+struct GeometrySegment {
+  enum class Kind { Atlas, Layer };
+  Kind kind = Kind::Atlas;
+  int firstIndex = 0, indexCount = 0;
+  // Layer: where it lies in the target, its colour and the alpha it is laid over with.
+  GeometryRect bounds;
+  uint8_t r = 0, g = 0, b = 0;
+  float alpha = 1;
+};
+
+class GeometryBatch {
+ public:
+  // Starts a frame of a target of this size; solid shapes sample the texel at whiteUv.
+  void Begin(int width, int height, Vec2 whiteUv);
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  void Clear(Color c);
+  void VerticalGradient(Color top, Color bottom);
+  void Fill(const Contour* contours, size_t count, Color c);
+  // An axis-aligned textured quad (a text mask), tinted by c.
+  void Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color c);
+
+  const std::vector<GeometryVertex>& vertices() const { return vertices_; }
+  const std::vector<int>& indices() const { return indices_; }
+  const std::vector<GeometrySegment>& segments() const { return segments_; }
+  size_t layers() const;
+
+ private:
+  GeometrySegment& Segment(GeometrySegment::Kind kind);
+  void Contour1(const Vec2* pts, size_t n, uint32_t rgb, float alpha);
+  void Triangulate(const Vec2* pts, size_t n, int base);
+  int width_ = 0, height_ = 0;
+  Vec2 white_;
+  std::vector<GeometryVertex> vertices_;
+  std::vector<int> indices_;
+  std::vector<GeometrySegment> segments_;
+  // Scratch of one contour.
+  std::vector<Vec2> pts_, normals_;
+  std::vector<int> ring_;
+};
+
+}  // namespace bv
