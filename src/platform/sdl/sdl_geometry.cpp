@@ -54,7 +54,11 @@ bool SdlGeometryTarget::Begin() {
   if (!atlas_) return false;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  batch_.Begin(w, h, {1.5f / atlasW_, 1.5f / atlasH_});
+  // A render scale draws the frame over more pixels (a high-density display).
+  SDL_RenderGetScale(renderer_, &scaleX_, &scaleY_);
+  if (scaleX_ <= 0 || scaleY_ <= 0) scaleX_ = scaleY_ = 1;
+  batch_.Begin(static_cast<int>(w / scaleX_ + 0.5f), static_cast<int>(h / scaleY_ + 0.5f),
+               {1.5f / atlasW_, 1.5f / atlasH_});
   return true;
 }
 
@@ -110,7 +114,8 @@ void SdlGeometryTarget::BlendMask(const std::shared_ptr<const AlphaMask>& mask, 
 }
 
 bool SdlGeometryTarget::EnsureLayer() {
-  int w = batch_.width(), h = batch_.height();
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
   if (layer_ && layerW_ == w && layerH_ == h) return true;
   if (layer_) SDL_DestroyTexture(layer_);
   layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -142,13 +147,16 @@ void SdlGeometryTarget::Submit() {
     if (s.bounds.w <= 0 || s.bounds.h <= 0 || !EnsureLayer()) continue;
     SDL_Rect r{s.bounds.x, s.bounds.y, s.bounds.w, s.bounds.h};
     SDL_SetRenderTarget(renderer_, layer_);
+    SDL_RenderSetScale(renderer_, scaleX_, scaleY_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, 0);
     SDL_RenderFillRect(renderer_, &r);
     SDL_RenderGeometry(renderer_, atlas_, v, nv, idx + s.firstIndex, s.indexCount);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetTextureAlphaMod(layer_, static_cast<Uint8>(std::clamp(s.alpha, 0.0f, 1.0f) * 255.0f + 0.5f));
-    SDL_RenderCopy(renderer_, layer_, &r, &r);
+    SDL_Rect src{static_cast<int>(r.x * scaleX_), static_cast<int>(r.y * scaleY_),
+                 static_cast<int>(r.w * scaleX_ + 0.5f), static_cast<int>(r.h * scaleY_ + 0.5f)};
+    SDL_RenderCopy(renderer_, layer_, &src, &r);
     calls_ += 3;
   }
 }

@@ -23,7 +23,8 @@ class SdlGeometryTarget : public DrawTarget {
   SdlGeometryTarget(const SdlGeometryTarget&) = delete;
   SdlGeometryTarget& operator=(const SdlGeometryTarget&) = delete;
 
-  // Starts a frame at the renderer's output size; false without an atlas texture.
+  // Starts a frame at the renderer's output size (divided by its render scale); false without an atlas
+  // texture.
   bool Begin();
   // Sends the frame to the renderer (again, when called twice: a read-back redraws it).
   void Submit();
@@ -57,6 +58,7 @@ class SdlGeometryTarget : public DrawTarget {
   int atlasW_ = 0, atlasH_ = 0, layerW_ = 0, layerH_ = 0;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
   int calls_ = 0;
+  float scaleX_ = 1, scaleY_ = 1;
   GeometryBatch batch_;
   std::unordered_map<const AlphaMask*, Entry> entries_;
   std::vector<uint32_t> upload_;

@@ -1,0 +1,217 @@
+// The GPU path against the software canvas: the same game frames (a Level1 match with five fighters,
+// the menus) drawn both ways must agree within a tolerance. SDL's software renderer under the
+// offscreen driver stands in for a GPU. On a failure the two frames and their difference are written
+// as PNG files next to the test binary.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../support/game_fixture.h"
+#include "match/quick_start.h"
+#include "platform/net/client.h"
+#include "platform/render/png.h"
+#include "platform/render/render_system.h"
+#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_window.h"
+#include "player/player_controller.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace bv::test {
+namespace {
+
+struct DiffStats {
+  double mean = 0;   // mean of the largest channel difference per pixel, 0..255
+  double share = 0;  // share of pixels differing by more than kFar
+  int largest = 0;
+  double worstTile = 0;  // the largest mean over a tile of kTile x kTile pixels: a shape gone or moved
+  static constexpr int kFar = 48;
+  static constexpr int kTile = 16;
+};
+
+DiffStats Compare(const Canvas& a, const Canvas& b, Canvas* diff) {
+  DiffStats s;
+  if (a.width() != b.width() || a.height() != b.height()) {
+    s.mean = s.share = 1e9;
+    return s;
+  }
+  if (diff) diff->Resize(a.width(), a.height());
+  size_t n = static_cast<size_t>(a.width()) * a.height(), far = 0;
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t p = a.pixels()[i], q = b.pixels()[i];
+    int d = 0;
+    for (int sh = 0; sh < 24; sh += 8)
+      d = std::max(d, std::abs(static_cast<int>(p >> sh & 255) - static_cast<int>(q >> sh & 255)));
+    sum += d;
+    far += d > DiffStats::kFar;
+    s.largest = std::max(s.largest, d);
+    if (diff) {
+      uint32_t v = static_cast<uint32_t>(std::min(255, d * 4));
+      diff->pixels()[i] = 0xff000000u | v | v << 8 | v << 16;
+    }
+  }
+  for (int ty = 0; ty + DiffStats::kTile <= a.height(); ty += DiffStats::kTile)
+    for (int tx = 0; tx + DiffStats::kTile <= a.width(); tx += DiffStats::kTile) {
+      double t = 0;
+      for (int y = ty; y < ty + DiffStats::kTile; ++y)
+        for (int x = tx; x < tx + DiffStats::kTile; ++x) {
+          uint32_t p = a.pixels()[y * a.width() + x], q = b.pixels()[y * a.width() + x];
+          int d = 0;
+          for (int sh = 0; sh < 24; sh += 8)
+            d = std::max(d, std::abs(static_cast<int>(p >> sh & 255) - static_cast<int>(q >> sh & 255)));
+          t += d;
+        }
+      s.worstTile = std::max(s.worstTile, t / (DiffStats::kTile * DiffStats::kTile));
+    }
+  s.mean = sum / static_cast<double>(n);
+  s.share = static_cast<double>(far) / static_cast<double>(n);
+  return s;
+}
+
+// SDL's software renderer puts vertices on whole pixels, which a GPU does not; drawn at four times
+// the size and averaged down it places them to a quarter of a pixel.
+bool DrawSupersampled(Engine& engine, int w, int h, Canvas& out) {
+  constexpr int k = 4;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w * k, h * k, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return false;
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  bool ok = r != nullptr;
+  if (ok) {
+    SDL_RenderSetScale(r, k, k);
+    SdlGeometryTarget target(r);
+    ok = target.Begin() && target.width() == w && target.height() == h;
+    if (ok) {
+      RenderSystem::Of(engine)->DrawFrame(target);
+      target.Submit();
+      SDL_RenderFlush(r);
+    }
+    SDL_DestroyRenderer(r);
+  }
+  out.Resize(w, h);
+  const auto* px = static_cast<const uint32_t*>(surface->pixels);
+  int stride = surface->pitch / 4;
+  for (int y = 0; ok && y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < k; ++dy)
+        for (int dx = 0; dx < k; ++dx) {
+          uint32_t p = px[(y * k + dy) * stride + x * k + dx];
+          sum[0] += p >> 16 & 255, sum[1] += p >> 8 & 255, sum[2] += p & 255;
+        }
+      uint32_t n = k * k;
+      out.pixels()[y * w + x] =
+          0xff000000u | (sum[0] + n / 2) / n | ((sum[1] + n / 2) / n) << 8 | ((sum[2] + n / 2) / n) << 16;
+    }
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+class GpuPathTest : public GameTest {
+ protected:
+  GpuPathTest() : GameTest(7, "gpu_path") {}
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    GameTest::SetUp();
+    SetTextRasterizer(*engine, CreateSdlText());
+  }
+
+  // The current frame through the GPU path, drawn finely (the tessellation) and through the window
+  // (the whole path), against the software canvas. Failures leave PNG files named after what.
+  void ExpectSameFrame(const std::string& what, SdlWindow& window) {
+    SCOPED_TRACE(what);
+    window.DrawAndPresent();
+    Canvas shown, fine;
+    ASSERT_TRUE(window.ReadBack(shown));
+    const Canvas& ref = RenderSystem::Of(*engine)->DrawFrame();
+    ASSERT_TRUE(DrawSupersampled(*engine, ref.width(), ref.height(), fine));
+    // Edges differ by their antialiasing; a shape or text missing or misplaced moves these far more.
+    // The window's renderer rounds every vertex to a whole pixel, so it gets more room.
+    // (Its colours are interpolated a unit low, hence the mean of about one.)
+    struct Case {
+      const char* name;
+      const Canvas& gpu;
+      double mean, share, tile;
+    } cases[] = {{"fine", fine, 2.0, 0.003, 16}, {"window", shown, 3.5, 0.025, 48}};
+    for (const Case& c : cases) {
+      Canvas diff;
+      DiffStats s = Compare(ref, c.gpu, &diff);
+      bool ok = s.mean < c.mean && s.share < c.share && s.worstTile < c.tile;
+      EXPECT_TRUE(ok) << c.name << ": mean " << s.mean << ", share over " << DiffStats::kFar << ": "
+                      << s.share << ", largest " << s.largest << ", worst tile " << s.worstTile;
+      if (!ok || std::getenv("BV_KEEP_GPU_FRAMES")) {
+        std::filesystem::path out = std::filesystem::path(BV_BINARY_DIR) / "gpu_path_frames";
+        std::filesystem::create_directories(out);
+        std::string stem = what + "-" + c.name;
+        WritePng(out / (what + "-software.png"), ref);
+        WritePng(out / (stem + ".png"), c.gpu);
+        WritePng(out / (stem + "-diff.png"), diff);
+        std::printf("%s: mean %.3f share %.5f largest %d worst tile %.2f, frames in %s\n", stem.c_str(),
+                    s.mean, s.share, s.largest, s.worstTile, out.c_str());
+      }
+    }
+  }
+
+  std::unique_ptr<SdlWindow> OpenGpuWindow() {
+    auto w = std::make_unique<SdlWindow>(*engine);
+    WindowConfig wc;
+    wc.vsync = false;
+    wc.renderer = RendererChoice::Gpu;
+    if (std::string err = w->Open(wc); !err.empty()) {
+      ADD_FAILURE() << "no offscreen window: " << err;
+      return nullptr;
+    }
+    EXPECT_TRUE(w->gpu());
+    return w;
+  }
+
+  void Key(const std::string& key) {
+    engine->input().SetKey(key, true);
+    Frames(1);
+    engine->input().SetKey(key, false);
+    Frames(1);
+  }
+};
+
+TEST_F(GpuPathTest, Level1WithFiveFightersMatchesTheSoftwareCanvas) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler driverAllocations;
+#endif
+  auto window = OpenGpuWindow();
+  ASSERT_TRUE(window);
+  ASSERT_EQ(StartQuickMatch(*engine, {"Level1", "gpu", "ann", "", true}), "");
+  for (int f = 0; f < 600 && !PlayerController::LocalPlayerInstance(); ++f) Frames(1);
+  GameObject* me = PlayerController::LocalPlayerInstance();
+  ASSERT_TRUE(me);
+  Vec3 at = me->transform().position();
+  for (int i = 1; i < 5; ++i)
+    NetworkClient::Of(*engine).Instantiate("stickman", at + Vec3{i * 1.5f - 3, 0.5f, 0});
+  for (int i = 0; i < 12; ++i) engine->Instantiate("bp5", at + Vec3{i * 0.9f - 5, 2.5f + (i % 3) * 0.4f, 0});
+  Seconds(1.5f);
+  EXPECT_EQ(engine->FindObjectsOfType<PlayerController>().size(), 5u);
+  ExpectSameFrame("level1", *window);
+  // The pause menu over the match.
+  Key("Escape");
+  ExpectSameFrame("level1-menu", *window);
+}
+
+TEST_F(GpuPathTest, MenusMatchTheSoftwareCanvas) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler driverAllocations;
+#endif
+  auto window = OpenGpuWindow();
+  ASSERT_TRUE(window);
+  for (const char* scene : {"Splash", "Levels", "Home1"}) {
+    ASSERT_TRUE(engine->LoadSceneNow(scene)) << scene;
+    Seconds(1);
+    ExpectSameFrame(scene, *window);
+  }
+}
+
+}  // namespace
+}  // namespace bv::test
