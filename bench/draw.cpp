@@ -1,8 +1,11 @@
 // Drawing Level1 in a full room: 5 fighters (each just hit, its damage number up), a death burst,
 // four kill feed lines, 200 projectiles, 500 particles and the match HUD, in the software canvas and through
-// the offscreen video driver (goal: at most 1.5 ms of CPU a frame).
+// the offscreen video driver (goal: at most 1.5 ms of CPU a frame), and the CPU side of the GPU path:
+// tessellation and submission (goal: at most 0.5 ms a frame).
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +30,7 @@ using nlohmann::json;
 // and 500 particles alive: what a full room draws.
 struct Bench {
   Bench() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);  // a driver given outside wins (x11 for a real GPU path)
     dir = std::filesystem::temp_directory_path() / "bv_bench_draw";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -122,6 +125,93 @@ void BM_DrawAndPresentOffscreen(benchmark::State& state) {
   Counters(state, *b.engine);
 }
 BENCHMARK(BM_DrawAndPresentOffscreen)->Unit(benchmark::kMillisecond);
+
+// The GPU path's own work: the frame tessellated into triangles and handed to the renderer, which
+// queues it. SDL's software renderer stands in for the GPU; its rasterising at the present is the
+// GPU's work and is not timed.
+void BM_GpuPathCpuSide(benchmark::State& state) {
+  Bench b;
+  if (!b.ok) return state.SkipWithError("Level1 did not start");
+  bv::SdlWindow window(*b.engine);
+  bv::WindowConfig wc;
+  wc.vsync = false;
+  wc.renderer = bv::RendererChoice::Gpu;
+  if (std::string err = window.Open(wc); !err.empty() || !window.gpu()) {
+    state.SkipWithError(err.empty() ? "no GPU path" : err.c_str());
+    return;
+  }
+  bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
+  bv::SdlGeometryTarget& target = *window.geometry();
+  double submit = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    target.Begin();
+    rs->DrawFrame(target);
+    auto tm = std::chrono::steady_clock::now();
+    target.Submit();
+    auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    submit += std::chrono::duration<double>(t1 - tm).count();
+    SDL_RenderPresent(window.renderer());
+  }
+  Counters(state, *b.engine);
+  state.counters["vertices"] = static_cast<double>(target.batch().vertices().size());
+  state.counters["triangles"] = static_cast<double>(target.batch().indices().size() / 3);
+  state.counters["calls"] = target.geometryCalls();
+  state.counters["submit_ms"] = submit * 1e3 / static_cast<double>(state.iterations());
+  state.counters["layers"] = static_cast<double>(target.batch().layers());
+}
+BENCHMARK(BM_GpuPathCpuSide)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the game itself spends handing a frame to any target (layout, outlines, text lookups): a
+// target that draws nothing.
+class NullTarget : public bv::DrawTarget {
+ public:
+  int width() const override { return 1136; }
+  int height() const override { return 640; }
+  void Clear(bv::Color) override {}
+  void VerticalGradient(bv::Color, bv::Color) override {}
+  void Fill(const std::vector<bv::Contour>& c, bv::Color) override { n += c.size(); }
+  void Fill(const bv::Contour&, bv::Color) override { ++n; }
+  void BlendMask(const std::shared_ptr<const bv::AlphaMask>&, int, int, bv::Color) override { ++n; }
+  size_t n = 0;
+};
+
+void BM_DrawCallsOnly(benchmark::State& state) {
+  Bench b;
+  if (!b.ok) return state.SkipWithError("Level1 did not start");
+  bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
+  rs->DrawFrame();  // the screen size
+  NullTarget target;
+  for (auto _ : state) {
+    target.n = 0;
+    rs->DrawFrame(target);
+  }
+  state.counters["contours"] = static_cast<double>(target.n);
+}
+BENCHMARK(BM_DrawCallsOnly)->Unit(benchmark::kMillisecond);
+
+// Tessellation alone (the part that does not depend on the renderer).
+void BM_GpuPathTessellate(benchmark::State& state) {
+  Bench b;
+  if (!b.ok) return state.SkipWithError("Level1 did not start");
+  bv::SdlWindow window(*b.engine);
+  bv::WindowConfig wc;
+  wc.vsync = false;
+  wc.renderer = bv::RendererChoice::Gpu;
+  if (std::string err = window.Open(wc); !err.empty() || !window.gpu()) {
+    state.SkipWithError(err.empty() ? "no GPU path" : err.c_str());
+    return;
+  }
+  bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
+  bv::SdlGeometryTarget& target = *window.geometry();
+  for (auto _ : state) {
+    target.Begin();
+    rs->DrawFrame(target);
+    benchmark::DoNotOptimize(target.batch().vertices().data());
+  }
+}
+BENCHMARK(BM_GpuPathTessellate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

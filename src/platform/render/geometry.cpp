@@ -87,9 +87,38 @@ void GeometryBatch::Quad(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Color c) {
   s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
 }
 
+// A regular polygon of many points (as the circle builders make) is drawn as a disc of the same area.
+bool GeometryBatch::DrawAsDisc(const Contour& ct, Color c) {
+  size_t n = ct.size();
+  if (n < 8 || n > 96) return false;
+  Vec2 center{0, 0};
+  for (const Vec2& p : ct) center = center + p;
+  center = center * (1.0f / static_cast<float>(n));
+  float r2 = (ct[0] - center).SqrLength();
+  if (!(r2 > 0.25f) || r2 > kMaxDiscRadius * kMaxDiscRadius) return false;
+  for (size_t i = 1; i < n; ++i)
+    if (std::fabs((ct[i] - center).SqrLength() - r2) > r2 * 2e-3f) return false;
+  // Equal sides too (an ellipse or a rounded square fails here).
+  float side = (ct[1] - ct[0]).SqrLength();
+  for (size_t i = 1; i < n; ++i)
+    if (std::fabs((ct[(i + 1) % n] - ct[i]).SqrLength() - side) > side * 4e-3f) return false;
+  if (center.x < -kMaxDiscRadius - 2 || center.y < -kMaxDiscRadius - 2 ||
+      center.x > width_ + kMaxDiscRadius + 2 || center.y > height_ + kMaxDiscRadius + 2)
+    return true;  // off the target: nothing to draw
+  float t = 2 * kPi / static_cast<float>(n);
+  float radius = std::sqrt(r2 * std::sin(t) / t);
+  Vec2 uv0, uv1;
+  int size = 0;
+  if (!discs_->Disc(radius, uv0, uv1, size)) return false;
+  Vec2 half{size * 0.5f, size * 0.5f};
+  Quad(center - half, center + half, uv0, uv1, c);
+  return true;
+}
+
 void GeometryBatch::Fill(const Contour* contours, size_t count, Color c) {
   float alpha = Clamp01(c.a);
   if (alpha <= 0.002f || width_ == 0 || height_ == 0) return;
+  if (discs_ && count == 1 && DrawAsDisc(contours[0], c)) return;
   // Boxes of the contours that reach the target; one bad point drops the fill, as on the canvas.
   constexpr size_t kBoxes = 32;
   Box boxes[kBoxes], all;
@@ -140,9 +169,25 @@ void GeometryBatch::Fill(const Contour* contours, size_t count, Color c) {
 }
 
 void GeometryBatch::Contour1(const Vec2* in, size_t count, uint32_t packed, float alpha) {
+  // Points closer than a tenth of a pixel to the line through their neighbours add nothing (fine arcs
+  // of rounded corners): they go, and with them a third of the triangles of a frame.
+  constexpr float kTolerance = 0.1f;
   pts_.clear();
-  for (size_t i = 0; i < count; ++i)
-    if (pts_.empty() || (in[i] - pts_.back()).SqrLength() > 1e-8f) pts_.push_back(in[i]);
+  for (size_t i = 0; i < count; ++i) {
+    Vec2 q = in[i];
+    size_t k = pts_.size();
+    if (k > 0 && (q - pts_[k - 1]).SqrLength() <= 1e-8f) continue;
+    if (k >= 2) {
+      Vec2 a = pts_[k - 2], b = pts_[k - 1], aq = q - a;
+      float c = Cross(aq, b - a);
+      if (c * c < kTolerance * kTolerance * aq.SqrLength() && (b - a).x * aq.x + (b - a).y * aq.y > 0)
+        pts_.back() = q;
+      else
+        pts_.push_back(q);
+    } else {
+      pts_.push_back(q);
+    }
+  }
   while (pts_.size() > 1 && (pts_.back() - pts_.front()).SqrLength() <= 1e-8f) pts_.pop_back();
   size_t n = pts_.size();
   if (n < 3) return;
@@ -165,40 +210,43 @@ void GeometryBatch::Contour1(const Vec2* in, size_t count, uint32_t packed, floa
   Rgb rgb{static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
           static_cast<uint8_t>(packed >> 16)};
   uint8_t coreA = Byte(core);
-  int base = static_cast<int>(vertices_.size());
+  size_t base = vertices_.size();
+  vertices_.resize(base + 2 * n);
+  GeometryVertex* v = vertices_.data() + base;
+  bool convex = true;
   for (size_t i = 0; i < n; ++i) {
     Vec2 n0 = normals_[i == 0 ? n - 1 : i - 1] * s, n1 = normals_[i] * s;
+    convex = convex && Cross(n0, n1) >= -1e-4f;
     // The miter, kept within about three pixels at sharp corners.
     float denom = std::max(0.25f, 1 + n0.x * n1.x + n0.y * n1.y);
     Vec2 m = (n0 + n1) * (1 / denom);
-    vertices_.push_back(Vertex(pts_[i] - m * inset, rgb, coreA, white_));
-    vertices_.push_back(Vertex(pts_[i] + m * 0.5f, rgb, 0, white_));
+    v[2 * i] = Vertex(pts_[i] - m * inset, rgb, coreA, white_);
+    v[2 * i + 1] = Vertex(pts_[i] + m * 0.5f, rgb, 0, white_);
   }
-  for (size_t i = 0; i < n; ++i) {
-    int i0 = base + static_cast<int>(2 * i), i1 = base + static_cast<int>(2 * (i + 1 < n ? i + 1 : 0));
-    int ring[6] = {i0, i0 + 1, i1 + 1, i0, i1 + 1, i1};
-    indices_.insert(indices_.end(), ring, ring + 6);
+  size_t at = indices_.size();
+  indices_.resize(at + 6 * n);
+  int* out = indices_.data() + at;
+  int b = static_cast<int>(base);
+  for (size_t i = 0; i < n; ++i, out += 6) {
+    int i0 = b + static_cast<int>(2 * i), i1 = b + static_cast<int>(2 * (i + 1 < n ? i + 1 : 0));
+    out[0] = i0, out[1] = i0 + 1, out[2] = i1 + 1, out[3] = i0, out[4] = i1 + 1, out[5] = i1;
   }
-  if (coreA > 0) Triangulate(pts_.data(), n, base);
+  if (coreA > 0) Triangulate(pts_.data(), n, b, s, convex);
 }
 
 // Triangles of the inner outline (vertex 2 i of base): a fan when convex, ears clipped otherwise.
-void GeometryBatch::Triangulate(const Vec2* p, size_t n, int base) {
-  float area2 = 0;
-  for (size_t i = 0; i < n; ++i) area2 += Cross(p[i], p[i + 1 < n ? i + 1 : 0]);
-  float s = area2 > 0 ? 1.0f : -1.0f;
-  bool convex = true;
-  for (size_t i = 0; i < n && convex; ++i) {
-    Vec2 a = p[i], b = p[(i + 1) % n], c = p[(i + 2) % n];
-    convex = Cross(b - a, c - b) * s >= -1e-4f;
-  }
+void GeometryBatch::Triangulate(const Vec2* p, size_t n, int base, float s, bool convex) {
   auto emit = [&](int a, int b, int c) {
     indices_.push_back(base + 2 * a);
     indices_.push_back(base + 2 * b);
     indices_.push_back(base + 2 * c);
   };
   if (convex) {
-    for (size_t i = 1; i + 1 < n; ++i) emit(0, static_cast<int>(i), static_cast<int>(i + 1));
+    size_t at = indices_.size();
+    indices_.resize(at + 3 * (n - 2));
+    int* out = indices_.data() + at;
+    for (int i = 1; i + 1 < static_cast<int>(n); ++i, out += 3)
+      out[0] = base, out[1] = base + 2 * i, out[2] = base + 2 * i + 2;
     return;
   }
   ring_.resize(n);

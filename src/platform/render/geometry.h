@@ -4,6 +4,7 @@
 // and a text mask a quad into a texture atlas. Solid shapes sample one white texel of that atlas,
 // so a whole frame is a single textured triangle list except where a translucent fill of several
 // overlapping contours must be unioned first (a layer: drawn opaque, then laid over by its alpha).
+// Small circles (particles, projectiles), the bulk of a busy frame, are quads of a disc texture.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +36,19 @@ struct GeometrySegment {
   float alpha = 1;
 };
 
+// Where small circles come from: an antialiased disc of a radius in a texture, size x size texels
+// with the centre at size / 2 (the software canvas draws it, so it matches the reference).
+class DiscSource {
+ public:
+  virtual ~DiscSource() = default;
+  virtual bool Disc(float radius, Vec2& uv0, Vec2& uv1, int& size) = 0;
+};
+
 class GeometryBatch {
  public:
+  // With a source, a fill that is one small circle becomes one textured quad.
+  void SetDiscSource(DiscSource* discs) { discs_ = discs; }
+  static constexpr float kMaxDiscRadius = 32;
   // Starts a frame of a target of this size; solid shapes sample the texel at whiteUv.
   void Begin(int width, int height, Vec2 whiteUv);
   int width() const { return width_; }
@@ -56,7 +68,9 @@ class GeometryBatch {
  private:
   GeometrySegment& Segment(GeometrySegment::Kind kind);
   void Contour1(const Vec2* pts, size_t n, uint32_t rgb, float alpha);
-  void Triangulate(const Vec2* pts, size_t n, int base);
+  void Triangulate(const Vec2* pts, size_t n, int base, float orientation, bool convex);
+  bool DrawAsDisc(const Contour& c, Color color);
+  DiscSource* discs_ = nullptr;
   int width_ = 0, height_ = 0;
   Vec2 white_;
   std::vector<GeometryVertex> vertices_;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "platform/core/log.h"
@@ -31,7 +32,8 @@ SdlGeometryTarget::SdlGeometryTarget(SDL_Renderer* renderer) : renderer_(rendere
   }
   atlasW_ = atlasH_ = side;
   SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(atlas_, SDL_ScaleModeNearest);
+  // Text lies on whole pixels at its own size, so filtering changes only the discs (smoother edges).
+  SDL_SetTextureScaleMode(atlas_, SDL_ScaleModeLinear);
   ResetAtlas();
 }
 
@@ -57,6 +59,7 @@ bool SdlGeometryTarget::Begin() {
   // A render scale draws the frame over more pixels (a high-density display).
   SDL_RenderGetScale(renderer_, &scaleX_, &scaleY_);
   if (scaleX_ <= 0 || scaleY_ <= 0) scaleX_ = scaleY_ = 1;
+  batch_.SetDiscSource(this);
   batch_.Begin(static_cast<int>(w / scaleX_ + 0.5f), static_cast<int>(h / scaleY_ + 0.5f),
                {1.5f / atlasW_, 1.5f / atlasH_});
   return true;
@@ -95,9 +98,8 @@ SdlGeometryTarget::Placed SdlGeometryTarget::Place(const std::shared_ptr<const A
   return Placed::Ok;
 }
 
-void SdlGeometryTarget::BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) {
-  if (!mask || !atlas_ || c.a <= 0) return;
-  if (x >= width() || y >= height() || x + mask->width <= 0 || y + mask->height <= 0) return;
+const SdlGeometryTarget::Entry* SdlGeometryTarget::PlaceOrRestart(
+    const std::shared_ptr<const AlphaMask>& mask) {
   const Entry* e = nullptr;
   Placed p = Place(mask, e);
   if (p == Placed::Full) {
@@ -107,7 +109,37 @@ void SdlGeometryTarget::BlendMask(const std::shared_ptr<const AlphaMask>& mask, 
     ResetAtlas();
     p = Place(mask, e);
   }
-  if (p != Placed::Ok) return;
+  return p == Placed::Ok ? e : nullptr;
+}
+
+bool SdlGeometryTarget::Disc(float radius, Vec2& uv0, Vec2& uv1, int& size) {
+  int key = static_cast<int>(radius * 8 + 0.5f);
+  std::shared_ptr<const AlphaMask>& disc = discs_[key];
+  if (!disc) {
+    float r = key / 8.0f;
+    int s = 2 * static_cast<int>(std::ceil(r)) + 4;
+    Canvas c(s, s);
+    c.Clear({0, 0, 0, 1});
+    c.Fill(Canvas::Circle({s * 0.5f, s * 0.5f}, r), {1, 1, 1, 1});
+    auto m = std::make_shared<AlphaMask>();
+    m->width = m->height = s;
+    m->alpha.resize(static_cast<size_t>(s) * s);
+    for (size_t i = 0; i < m->alpha.size(); ++i) m->alpha[i] = static_cast<uint8_t>(c.pixels()[i] & 255);
+    disc = std::move(m);
+  }
+  const Entry* e = PlaceOrRestart(disc);
+  if (!e) return false;
+  uv0 = e->uv0;
+  uv1 = e->uv1;
+  size = disc->width;
+  return true;
+}
+
+void SdlGeometryTarget::BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) {
+  if (!mask || !atlas_ || c.a <= 0) return;
+  if (x >= width() || y >= height() || x + mask->width <= 0 || y + mask->height <= 0) return;
+  const Entry* e = PlaceOrRestart(mask);
+  if (!e) return;
   Vec2 at{static_cast<float>(x), static_cast<float>(y)};
   batch_.Quad(at, at + Vec2{static_cast<float>(mask->width), static_cast<float>(mask->height)}, e->uv0,
               e->uv1, c);

@@ -16,7 +16,7 @@ struct SDL_Texture;
 
 namespace bv {
 
-class SdlGeometryTarget : public DrawTarget {
+class SdlGeometryTarget : public DrawTarget, private DiscSource {
  public:
   explicit SdlGeometryTarget(SDL_Renderer* renderer);
   ~SdlGeometryTarget() override;
@@ -50,6 +50,9 @@ class SdlGeometryTarget : public DrawTarget {
   };
   enum class Placed { Ok, Full, TooBig };
   Placed Place(const std::shared_ptr<const AlphaMask>& mask, const Entry*& out);
+  // Place, sending what is queued and starting the atlas again when it is full.
+  const Entry* PlaceOrRestart(const std::shared_ptr<const AlphaMask>& mask);
+  bool Disc(float radius, Vec2& uv0, Vec2& uv1, int& size) override;
   void ResetAtlas();
   bool EnsureLayer();
   SDL_Renderer* renderer_;
@@ -61,6 +64,7 @@ class SdlGeometryTarget : public DrawTarget {
   float scaleX_ = 1, scaleY_ = 1;
   GeometryBatch batch_;
   std::unordered_map<const AlphaMask*, Entry> entries_;
+  std::unordered_map<int, std::shared_ptr<const AlphaMask>> discs_;  // by radius in 1/8 pixels
   std::vector<uint32_t> upload_;
 };
 

@@ -52,6 +52,7 @@ class SdlWindow {
   // Whether frames go the GPU path; its target (null on the software path).
   bool gpu() const { return geometry_ != nullptr; }
   SdlGeometryTarget* geometry() { return geometry_.get(); }
+  SDL_Renderer* renderer() const { return renderer_; }
 
   // Handles pending events; returns false once the player closed the window.
   bool PumpEvents();
