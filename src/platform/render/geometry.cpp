@@ -169,15 +169,15 @@ void GeometryBatch::Fill(const Contour* contours, size_t count, Color c) {
 }
 
 void GeometryBatch::Contour1(const Vec2* in, size_t count, uint32_t packed, float alpha) {
-  // Points closer than a tenth of a pixel to the line through their neighbours add nothing (fine arcs
-  // of rounded corners): they go, and with them a third of the triangles of a frame.
+  // Points closer than a tenth of a pixel to the line through their neighbours add nothing (the fine
+  // arcs of big rounded shapes): they go. Small outlines keep every point.
   constexpr float kTolerance = 0.1f;
   pts_.clear();
   for (size_t i = 0; i < count; ++i) {
     Vec2 q = in[i];
     size_t k = pts_.size();
     if (k > 0 && (q - pts_[k - 1]).SqrLength() <= 1e-8f) continue;
-    if (k >= 2) {
+    if (k >= 2 && count > 16) {
       Vec2 a = pts_[k - 2], b = pts_[k - 1], aq = q - a;
       float c = Cross(aq, b - a);
       if (c * c < kTolerance * kTolerance * aq.SqrLength() && (b - a).x * aq.x + (b - a).y * aq.y > 0)
@@ -204,7 +204,10 @@ void GeometryBatch::Contour1(const Vec2* in, size_t count, uint32_t packed, floa
   if (std::fabs(area2) < 1e-6f || perimeter <= 0) return;
   float s = area2 > 0 ? 1.0f : -1.0f;
   // A shape thinner than a pixel keeps its ink: the inner outline shrinks to its middle and fades.
-  float inradius = std::fabs(area2) / perimeter;
+  // Its half width is taken as that of the rectangle of the same area and perimeter (a strip's exactly,
+  // a circle's a fifth short).
+  float area = std::fabs(area2) * 0.5f, half = perimeter * 0.5f;
+  float inradius = (half - std::sqrt(std::max(0.0f, half * half - 4 * area))) * 0.25f;
   float inset = std::min(0.5f, inradius);
   float core = inradius >= 0.5f ? alpha : alpha * 2 * inradius / (inradius + 0.5f);
   Rgb rgb{static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
