@@ -79,10 +79,11 @@ int main(int argc, char** argv) {
   app.add_option("--content-dir", contentDir, "Folder of the game's scenes and templates");
   bv::WindowConfig wc;
   app.add_flag("--fullscreen", wc.fullScreen, "Start in full-screen mode (F11 switches)");
-  std::string renderer = "auto";
+  std::string renderer;
   app.add_option("--renderer", renderer,
                  "How a window draws: gpu (triangles on the graphics card), software (the canvas) or auto "
-                 "(gpu where a display exists; headless runs always draw in software)")
+                 "(gpu where a display exists; headless runs always draw in software). Without it the "
+                 "preference \"renderer\" decides, else auto")
       ->check(CLI::IsMember({"gpu", "software", "auto"}));
   bool noVsync = false;
   app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
@@ -178,7 +179,14 @@ int main(int argc, char** argv) {
     runner.Run(maxSeconds, realtime);
   } else {
     wc.vsync = !noVsync;
-    bv::ParseRendererChoice(renderer, wc.renderer);
+    if (renderer.empty()) {
+      std::string pref = engine.prefs().GetString("renderer");
+      if (!bv::ParseRendererChoice(pref, wc.renderer))
+        engine.log().Write(bv::LogLevel::Warning,
+                           "render: preference renderer '" + pref + "' is not gpu, software or auto");
+    } else {
+      bv::ParseRendererChoice(renderer, wc.renderer);
+    }
     wc.screenshotDir = shotDir.empty() ? cfg.dataDir : std::filesystem::path(shotDir);
     if (int rc = RunWindowed(engine, runner, scripted, wc); rc != 0) return rc;
   }
