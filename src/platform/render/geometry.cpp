@@ -253,18 +253,25 @@ void GeometryBatch::Triangulate(const Vec2* p, size_t n, int base, float s, bool
     return;
   }
   ring_.resize(n);
+  reflex_.resize(n);
   for (size_t i = 0; i < n; ++i) ring_[i] = static_cast<int>(i);
+  size_t m = n, misses = 0, i = 0, reflexCount = 0;
+  auto corner = [&](size_t k) {
+    Vec2 a = p[ring_[(k + m - 1) % m]], b = p[ring_[k]], c = p[ring_[(k + 1) % m]];
+    return Cross(b - a, c - b) * s;
+  };
+  for (size_t k = 0; k < n; ++k) reflexCount += reflex_[k] = corner(k) <= 0;
   auto inside = [&](Vec2 q, Vec2 a, Vec2 b, Vec2 c) {
     return Cross(b - a, q - a) * s >= 0 && Cross(c - b, q - b) * s >= 0 && Cross(a - c, q - c) * s >= 0;
   };
-  size_t m = n, misses = 0, i = 0;
-  while (m > 3) {
+  // Only a reflex corner can lie inside an ear, and once none is left the rest is convex: a fan.
+  while (m > 3 && reflexCount > 0) {
     if (misses >= m) break;  // no ear left (a self-crossing outline): the rest as a fan
     size_t ip = (i + m - 1) % m, in = (i + 1) % m;
     Vec2 a = p[ring_[ip]], b = p[ring_[i]], c = p[ring_[in]];
-    bool ear = Cross(b - a, c - b) * s > 0;
+    bool ear = !reflex_[i];
     for (size_t k = 0; k < m && ear; ++k) {
-      if (k == ip || k == i || k == in) continue;
+      if (!reflex_[k] || k == ip || k == i || k == in) continue;
       Vec2 q = p[ring_[k]];
       if (q.x == a.x && q.y == a.y) continue;
       if (q.x == c.x && q.y == c.y) continue;
@@ -273,9 +280,16 @@ void GeometryBatch::Triangulate(const Vec2* p, size_t n, int base, float s, bool
     if (ear) {
       emit(ring_[ip], ring_[i], ring_[in]);
       ring_.erase(ring_.begin() + static_cast<std::ptrdiff_t>(i));
+      reflex_.erase(reflex_.begin() + static_cast<std::ptrdiff_t>(i));
       --m;
       misses = 0;
       if (i >= m) i = 0;
+      // The two neighbours' corners changed.
+      for (size_t k : {(i + m - 1) % m, i}) {
+        bool r = corner(k) <= 0;
+        reflexCount += static_cast<size_t>(r) - static_cast<size_t>(reflex_[k] != 0);
+        reflex_[k] = r;
+      }
     } else {
       ++misses;
       i = (i + 1) % m;

@@ -79,6 +79,7 @@ class GeometryBatch {
   // Scratch of one contour.
   std::vector<Vec2> pts_, normals_;
   std::vector<int> ring_;
+  std::vector<char> reflex_;
 };
 
 }  // namespace bv
