@@ -132,12 +132,13 @@ class GpuPathTest : public GameTest {
     ASSERT_TRUE(DrawSupersampled(*engine, ref.width(), ref.height(), fine));
     // Edges differ by their antialiasing; a shape or text missing or misplaced moves these far more.
     // The window's renderer rounds every vertex to a whole pixel, so it gets more room.
-    // (Its colours are interpolated a unit low, hence the mean of about one.)
+    // (Its colours come out a unit low and its filtering blurs text drawn four times as large, hence
+    // a mean of one to two.)
     struct Case {
       const char* name;
       const Canvas& gpu;
       double mean, share, tile;
-    } cases[] = {{"fine", fine, 2.0, 0.003, 16}, {"window", shown, 3.5, 0.025, 48}};
+    } cases[] = {{"fine", fine, 2.5, 0.003, 16}, {"window", shown, 3.5, 0.025, 48}};
     for (const Case& c : cases) {
       Canvas diff;
       DiffStats s = Compare(ref, c.gpu, &diff);
