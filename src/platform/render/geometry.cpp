@@ -169,9 +169,9 @@ void GeometryBatch::Fill(const Contour* contours, size_t count, Color c) {
 }
 
 void GeometryBatch::Contour1(const Vec2* in, size_t count, uint32_t packed, float alpha) {
-  // Points closer than a tenth of a pixel to the line through their neighbours add nothing (the fine
+  // Points closer than a quarter of a pixel to the line through their neighbours add nothing (the fine
   // arcs of big rounded shapes): they go. Small outlines keep every point.
-  constexpr float kTolerance = 0.1f;
+  constexpr float kTolerance = 0.25f;
   pts_.clear();
   for (size_t i = 0; i < count; ++i) {
     Vec2 q = in[i];
