@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "../support/game_fixture.h"
 #include "match/quick_start.h"
@@ -76,7 +77,7 @@ DiffStats Compare(const Canvas& a, const Canvas& b, Canvas* diff) {
 
 // SDL's software renderer puts vertices on whole pixels, which a GPU does not; drawn at four times
 // the size and averaged down it places them to a quarter of a pixel.
-bool DrawSupersampled(Engine& engine, int w, int h, Canvas& out) {
+bool DrawSupersampled(const std::function<void(DrawTarget&)>& draw, int w, int h, Canvas& out) {
   constexpr int k = 4;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w * k, h * k, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return false;
@@ -87,7 +88,7 @@ bool DrawSupersampled(Engine& engine, int w, int h, Canvas& out) {
     SdlGeometryTarget target(r);
     ok = target.Begin() && target.width() == w && target.height() == h;
     if (ok) {
-      RenderSystem::Of(engine)->DrawFrame(target);
+      draw(target);
       target.Submit();
       SDL_RenderFlush(r);
     }
@@ -129,7 +130,8 @@ class GpuPathTest : public GameTest {
     Canvas shown, fine;
     ASSERT_TRUE(window.ReadBack(shown));
     const Canvas& ref = RenderSystem::Of(*engine)->DrawFrame();
-    ASSERT_TRUE(DrawSupersampled(*engine, ref.width(), ref.height(), fine));
+    auto frame = [this](DrawTarget& t) { RenderSystem::Of(*engine)->DrawFrame(t); };
+    ASSERT_TRUE(DrawSupersampled(frame, ref.width(), ref.height(), fine));
     // Edges differ by their antialiasing; a shape or text missing or misplaced moves these far more.
     // The window's renderer rounds every vertex to a whole pixel, so it gets more room.
     // (Its colours come out a unit low and its filtering blurs text drawn four times as large, hence
@@ -178,6 +180,34 @@ class GpuPathTest : public GameTest {
     Frames(1);
   }
 };
+
+// A translucent stroke of overlapping capsules over a gradient, and text: where the capsules meet the
+// colour is blended once, as on the canvas.
+TEST(GpuPathLayerTest, TranslucentUnionsAndTextMatchTheCanvas) {
+  auto mask = std::make_shared<AlphaMask>();
+  mask->width = 40;
+  mask->height = 12;
+  for (int i = 0; i < 40 * 12; ++i) mask->alpha.push_back(static_cast<uint8_t>(i * 37 % 256));
+  auto draw = [&](DrawTarget& t) {
+    t.VerticalGradient({0.1f, 0.2f, 0.6f, 1}, {0.9f, 0.6f, 0.3f, 1});
+    std::vector<Contour> stroke;
+    Canvas::Stroke(stroke, {{20, 20}, {150, 40}, {60, 110}, {170, 100}}, 14, true);
+    t.Fill(stroke, {1, 1, 1, 0.5f});
+    t.Fill(Canvas::RoundedRect(Affine2::Rotate(20), {120, -20}, {180, 20}, 8), {0, 0, 0, 0.4f});
+    t.BlendMask(mask, 10, 100, {1, 1, 0, 0.8f});
+  };
+  Canvas ref(200, 130), fine;
+  CanvasTarget ct(ref);
+  draw(ct);
+  ASSERT_TRUE(DrawSupersampled(draw, 200, 130, fine));
+  DiffStats s = Compare(ref, fine, nullptr);
+  EXPECT_LT(s.worstTile, 8) << "mean " << s.mean << " largest " << s.largest;
+  EXPECT_LT(s.share, 0.003);
+  // Inside the joint at (150, 40), white at half over the gradient, not at three quarters.
+  Color r = ref.Pixel(146, 40), g = fine.Pixel(146, 40);
+  EXPECT_NEAR(g.r, r.r, 0.03f);
+  EXPECT_NEAR(g.b, r.b, 0.03f);
+}
 
 TEST_F(GpuPathTest, Level1WithFiveFightersMatchesTheSoftwareCanvas) {
 #if defined(__SANITIZE_ADDRESS__)
