@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -207,6 +208,47 @@ TEST(GpuPathLayerTest, TranslucentUnionsAndTextMatchTheCanvas) {
   Color r = ref.Pixel(146, 40), g = fine.Pixel(146, 40);
   EXPECT_NEAR(g.r, r.r, 0.03f);
   EXPECT_NEAR(g.b, r.b, 0.03f);
+}
+
+// More text than the atlas holds in one frame: what is queued is sent before the atlas starts again,
+// so every mask still shows (on whole pixels at their own size the two paths agree exactly).
+TEST(GpuPathLayerTest, TextBeyondTheAtlasStillDrawsEveryMask) {
+  std::vector<std::shared_ptr<const AlphaMask>> masks;
+  for (int k = 0; k < 250; ++k) {
+    auto m = std::make_shared<AlphaMask>();
+    m->width = 300;
+    m->height = 150;
+    m->alpha.assign(300 * 150, static_cast<uint8_t>(k));
+    for (int i = 0; i < 300 * 150; i += 7) m->alpha[i] = static_cast<uint8_t>(255 - k);
+    masks.push_back(m);
+  }
+  auto draw = [&](DrawTarget& t) {
+    t.Clear({0.2f, 0.3f, 0.4f, 1});
+    for (size_t k = 0; k < masks.size(); ++k)
+      t.BlendMask(masks[k], static_cast<int>(k * 13 % 300), static_cast<int>(k * 29 % 250),
+                  {1, 0.5f, 0, 0.3f});
+  };
+  Canvas ref(600, 400);
+  CanvasTarget ct(ref);
+  draw(ct);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 600, 400, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_TRUE(surface);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_TRUE(r);
+  {
+    SdlGeometryTarget target(r);
+    ASSERT_TRUE(target.Begin());
+    draw(target);
+    target.Submit();
+    SDL_RenderFlush(r);
+  }
+  SDL_DestroyRenderer(r);
+  Canvas gpu(600, 400);
+  std::memcpy(gpu.pixels(), surface->pixels, 600 * 400 * 4);
+  SDL_FreeSurface(surface);
+  DiffStats s = Compare(ref, gpu, nullptr);
+  EXPECT_LE(s.largest, 8) << "mean " << s.mean;
+  EXPECT_LT(s.mean, 2);
 }
 
 TEST_F(GpuPathTest, Level1WithFiveFightersMatchesTheSoftwareCanvas) {
