@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   } else {
     wc.vsync = !noVsync;
     if (renderer.empty()) {
-      std::string pref = engine.prefs().GetString("renderer");
+      std::string pref = engine.prefs().GetString(bv::kRendererKey);
       if (!bv::ParseRendererChoice(pref, wc.renderer))
         engine.log().Write(bv::LogLevel::Warning,
                            "render: preference renderer '" + pref + "' is not gpu, software or auto");

@@ -5,6 +5,7 @@
 #include "progress/match_buttons.h"
 #include "progress/onscreen_controls.h"
 #include "progress/pickups.h"
+#include "progress/renderer_switch.h"
 #include "progress/screen_panel.h"
 #include "progress/settings_panels.h"
 #include "progress/skill_bar.h"
@@ -29,6 +30,7 @@ void RegisterProgress(Engine& engine) {
   r.Register<kenainiakanback>();
   r.Register<OnScreenControls>();
   r.Register<ControlsModeSwitch>();
+  r.Register<RendererSwitch>();
   r.Register<ScreenPanel>();
 }
 

@@ -1,6 +1,7 @@
 // The control settings: the screen over the level select, its switches (each saves its flag),
 // the on-screen controls preference and what the match makes of them.
 #include "platform/input/bindings.h"
+#include "platform/render/draw_target.h"
 #include "platform/services/services.h"
 #include "progress/onscreen_controls.h"
 #include "progress/settings_panels.h"
@@ -124,6 +125,19 @@ TEST_F(SettingsTest, TheOnScreenControlsPreferenceIsStoredAndMarked) {
     EXPECT_EQ(engine->prefs().GetString(kControlsModeKey), value);
     for (const char* m : {"Automatic", "Shown", "Hidden"})
       EXPECT_EQ(Shown(std::string("Panel1/Visibility/") + m + "/Mark"), std::string(m) == button) << m;
+  }
+}
+
+TEST_F(SettingsTest, TheDrawingChoiceIsStoredForTheNextStartAndMarked) {
+  OpenSettings();
+  EXPECT_TRUE(Shown("Panel1/Drawing/Gpu/Mark")) << "the graphics card unless chosen otherwise";
+  EXPECT_FALSE(Shown("Panel1/Drawing/Software/Mark"));
+  for (auto [button, value] : {std::pair{"Software", "software"}, {"Gpu", "gpu"}}) {
+    SCOPED_TRACE(button);
+    Press(std::string("Panel1/Drawing/") + button);
+    EXPECT_EQ(engine->prefs().GetString(kRendererKey), value);
+    for (const char* m : {"Gpu", "Software"})
+      EXPECT_EQ(Shown(std::string("Panel1/Drawing/") + m + "/Mark"), std::string(m) == button) << m;
   }
 }
 

@@ -11,6 +11,9 @@
 
 namespace bv {
 
+// The preference that picks how a window draws: "gpu", "software" or "auto" (also when unset).
+constexpr const char* kRendererKey = "renderer";
+
 class DrawTarget {
  public:
   virtual ~DrawTarget() = default;
