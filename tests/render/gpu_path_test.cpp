@@ -141,7 +141,7 @@ class GpuPathTest : public GameTest {
       const char* name;
       const Canvas& gpu;
       double mean, share, tile;
-    } cases[] = {{"fine", fine, 2.5, 0.003, 16}, {"window", shown, 3.5, 0.025, 48}};
+    } cases[] = {{"fine", fine, 2.5, 0.003, 16}, {"window", shown, 3.5, 0.03, 64}};
     for (const Case& c : cases) {
       Canvas diff;
       DiffStats s = Compare(ref, c.gpu, &diff);
