@@ -1,0 +1,63 @@
+// Plays a level to its finish line as a player would: it presses the virtual buttons and the axis the
+// fighter reads ("Horizontal", "Jump", "Blink", "F1"), routed over the level's surfaces by the bots'
+// navigation graph, rebuilt as hidden ledges show and moving platforms travel. It waits for a
+// platform to come close, hops over traps and cannon balls, punches what blocks its way and, after
+// a death, presses the respawn button once it can be pressed.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/bot_nav.h"
+#include "platform/core/engine.h"
+
+namespace bv::test {
+
+class LevelRunner {
+ public:
+  explicit LevelRunner(Engine& e) : e_(e) {}
+  // Sets this frame's input; call before each frame.
+  void Press();
+  int deaths() const { return deaths_; }
+  // Where the fighter is and what it was doing, for a failure message.
+  std::string Where() const;
+
+ private:
+  struct Area {
+    float x0, x1, y0, y1;
+  };
+  struct Level {
+    BotNavGraph graph;
+    std::vector<GameObject*> movers;  // per surface: the moving platform, or null
+    std::vector<bool> resting;        // per surface: a moving platform that stood still since the last look
+  };
+  Level Survey(const BotReach& reach);
+  std::vector<Area> Traps() const;
+  // The first move toward the surface nearest the goal that can be reached now; null to walk on.
+  std::optional<BotNavGraph::Link> Route(const Level& lv, int from, float x, Vec2 goal, int& towards) const;
+  void Remember();
+  // Where to land on the link's surface: off any trap on it.
+  float ClearOfTraps(const Level& lv, const BotNavGraph::Link& l) const;
+  static bool Usable(const Level& lv, const BotNavGraph::Link& l);
+  void Set(float axis, bool jump, bool blink, bool punch);
+
+  Engine& e_;
+  std::map<GameObject*, Vec2> moverAt_;  // where each moving platform was at the last look
+  std::optional<BotNavGraph::Link> air_;
+  GameObject* airMover_ = nullptr;
+  bool blinked_ = false;
+  double hopUntil_ = -1;
+  float hopAxis_ = 0;
+  double stuckSince_ = -1;
+  double restSince_ = -1, waitSince_ = -1;
+  int stuck_ = 0;
+  int deaths_ = 0;
+  float lastX_ = 0, lastTakeoff_ = 1e9f;
+  bool dead_ = false;
+  bool escDown_ = false, jumpDown_ = false, punchDown_ = false;
+  std::string doing_ = "starting";
+};
+
+}  // namespace bv::test
