@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "level/bullet.h"
+#include "level/platform_mover.h"
 #include "level/ranjau.h"
 #include "level/reveal_area.h"
 #include "match/ui_manager.h"
@@ -20,11 +21,13 @@ namespace bv::test {
 
 namespace {
 
-constexpr float kEdge = 0.45f;    // how far inside a surface's end the fighter stands
-constexpr float kRide = 1.6f;     // a moving platform is boarded or left only this close
-constexpr float kFeet = 0.9f;     // from the fighter's centre to its feet
-constexpr float kLook = 0.9f;     // how far ahead a trap is hopped over
-constexpr float kCovered = 0.6f;  // a surface this much under traps is not walked on
+constexpr float kEdge = 0.45f;      // how far inside a surface's end the fighter stands
+constexpr float kRide = 1.6f;       // a moving platform is boarded on the move only this close
+constexpr float kBoard = 3.0f;      // or, while it rests, this close
+constexpr float kBoardRise = 3.5f;  // and this far up
+constexpr float kFeet = 0.9f;       // from the fighter's centre to its feet
+constexpr float kLook = 0.9f;       // how far ahead a trap is hopped over
+constexpr float kCovered = 0.6f;    // a surface this much under traps is not walked on
 
 struct Box {
   float x0, x1, y0, y1;
@@ -119,6 +122,23 @@ LevelRunner::Level LevelRunner::Survey(const BotReach& reach) {
                              1e-4f);
   }
   moverAt_ = std::move(seen);
+  // The same surfaces with each moving platform spread over its whole way: where it will come.
+  std::vector<BotNavGraph::Surface> ways = kept;
+  for (size_t i = 0; i < ways.size(); ++i) {
+    GameObject* go = lv.movers[i];
+    Transform* root = go ? go->transform().parent() : nullptr;
+    auto* mover = root ? root->gameObject().GetComponent<PlatformMover>() : nullptr;
+    if (!mover) continue;
+    const float half = (ways[i].x1 - ways[i].x0) / 2, up = ways[i].top - go->transform().position().y;
+    for (const auto& point : mover->myWaypoints) {
+      if (!point) continue;
+      const Vec3 at = point->transform().position();
+      ways[i].x0 = std::min(ways[i].x0, at.x - half);
+      ways[i].x1 = std::max(ways[i].x1, at.x + half);
+      ways[i].top = std::min(ways[i].top, at.y + up);
+    }
+  }
+  lv.ways = BotNavGraph::FromSurfaces(std::move(ways), reach);
   lv.graph = BotNavGraph::FromSurfaces(std::move(kept), reach);
   return lv;
 }
@@ -130,7 +150,15 @@ bool LevelRunner::Usable(const Level& lv, const BotNavGraph::Link& l) {
   if (!lv.movers[to]) return true;  // off a platform the fighter moves in the world as anywhere
   const float gap = Gap(a, b), rise = b.top - a.top;
   // Onto a moving platform only when it is right there, or resting near.
-  return (gap <= kRide && std::fabs(rise) <= 1.0f) || (lv.resting[to] && gap <= 3.0f && rise <= 1.0f);
+  return (gap <= kRide && std::fabs(rise) <= 1.0f) || (lv.resting[to] && gap <= kBoard && rise <= kBoardRise);
+}
+
+bool LevelRunner::UsableWay(const Level& lv, const BotNavGraph::Link& l) {
+  const size_t to = static_cast<size_t>(l.to);
+  if (!lv.movers[to]) return true;
+  const auto& a = lv.ways.surfaces()[static_cast<size_t>(l.from)];
+  const auto& b = lv.ways.surfaces()[to];
+  return Gap(a, b) <= kBoard && b.top - a.top <= kBoardRise;
 }
 
 float LevelRunner::ClearOfTraps(const Level& lv, const BotNavGraph::Link& l) const {
@@ -148,7 +176,7 @@ float LevelRunner::ClearOfTraps(const Level& lv, const BotNavGraph::Link& l) con
 }
 
 std::optional<BotNavGraph::Link> LevelRunner::Route(const Level& lv, int from, float x, Vec2 goal,
-                                                    int& towards) const {
+                                                    int& towards, float& waitX) const {
   const auto& surfaces = lv.graph.surfaces();
   const size_t n = surfaces.size();
   std::vector<float> cost(n, std::numeric_limits<float>::max()), at(n, 0);
@@ -178,27 +206,63 @@ std::optional<BotNavGraph::Link> LevelRunner::Route(const Level& lv, int from, f
       }
     }
   }
-  // Where the fighter could come back from: a way on that ends in a pit is no way on.
-  std::vector<bool> back(n, false);
-  back[static_cast<size_t>(from)] = true;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& l : links)
-      if (back[static_cast<size_t>(l.to)] && !back[static_cast<size_t>(l.from)] && Usable(lv, l))
-        back[static_cast<size_t>(l.from)] = grew = true;
-  }
   const auto goalSurface = lv.graph.SurfaceBelow({goal.x, goal.y + 0.3f});
-  // The goal's surface if it can be reached now, else the reachable one nearest the goal.
-  float best = std::numeric_limits<float>::max();
   towards = from;
-  for (size_t i = 0; i < n; ++i) {
-    if (cost[i] == std::numeric_limits<float>::max()) continue;
-    if (!back[i] && (!goalSurface || static_cast<size_t>(*goalSurface) != i)) continue;
-    const auto& s = surfaces[i];
-    const float dx = std::max({0.0f, s.x0 - goal.x, goal.x - s.x1});
-    const float dy = goal.y >= s.top - 0.3f ? std::max(0.0f, goal.y - s.top - 0.3f) : (s.top - goal.y) * 3;
-    const float d = dx + dy + cost[i] * 0.01f;
-    if (d < best) best = d, towards = static_cast<int>(i);
+  waitX = goal.x;
+  if (goalSurface && cost[static_cast<size_t>(*goalSurface)] < std::numeric_limits<float>::max()) {
+    towards = *goalSurface;
+  } else {
+    // How far each surface is from the goal were every ferry where the fighter needs it: the surface
+    // reachable now that is nearest the goal that way is where to go and wait.
+    std::vector<float> left(n, std::numeric_limits<float>::max());
+    std::vector<int> next(n, -1);
+    if (goalSurface) {
+      left[static_cast<size_t>(*goalSurface)] = 0;
+      open.push({0, *goalSurface});
+    }
+    const auto& ways = lv.ways.links();
+    while (!open.empty()) {
+      auto [c, s] = open.top();
+      open.pop();
+      if (c > left[static_cast<size_t>(s)]) continue;
+      for (size_t li = 0; li < ways.size(); ++li) {
+        const BotNavGraph::Link& l = ways[li];
+        if (l.to != s || !UsableWay(lv, l)) continue;
+        const float step = 2.0f + std::fabs(l.landX - l.takeoffX);
+        const size_t f = static_cast<size_t>(l.from);
+        if (c + step < left[f])
+          left[f] = c + step, next[f] = static_cast<int>(li), open.push({left[f], l.from});
+      }
+    }
+    float best = std::numeric_limits<float>::max();
+    for (size_t i = 0; i < n; ++i) {
+      if (cost[i] == std::numeric_limits<float>::max() || left[i] == std::numeric_limits<float>::max())
+        continue;
+      const float d = left[i] + cost[i] * 0.01f;
+      if (d < best) best = d, towards = static_cast<int>(i);
+    }
+    if (best == std::numeric_limits<float>::max()) {
+      // No way at all: the nearest place to the goal the fighter can come back from.
+      std::vector<bool> back(n, false);
+      back[static_cast<size_t>(from)] = true;
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& l : ways)
+          if (back[static_cast<size_t>(l.to)] && !back[static_cast<size_t>(l.from)] && UsableWay(lv, l))
+            back[static_cast<size_t>(l.from)] = grew = true;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (cost[i] == std::numeric_limits<float>::max() || !back[i]) continue;
+        const auto& sf = surfaces[i];
+        const float dx = std::max({0.0f, sf.x0 - goal.x, goal.x - sf.x1});
+        const float dy =
+            goal.y >= sf.top - 0.3f ? std::max(0.0f, goal.y - sf.top - 0.3f) : (sf.top - goal.y) * 3;
+        const float d = dx + dy + cost[i] * 0.01f;
+        if (d < best) best = d, towards = static_cast<int>(i);
+      }
+    } else if (towards == from && next[static_cast<size_t>(from)] >= 0) {
+      waitX = ways[static_cast<size_t>(next[static_cast<size_t>(from)])].takeoffX;
+    }
   }
   if (towards == from) return std::nullopt;
   return links[static_cast<size_t>(first[static_cast<size_t>(towards)])];
@@ -302,7 +366,8 @@ void LevelRunner::Press() {
   doing_ = "walking to the finish";
   if (mine) {
     int towards = *mine;
-    if (auto link = Route(lv, *mine, feet.x, goal, towards)) {
+    float waitX = goal.x;
+    if (auto link = Route(lv, *mine, feet.x, goal, towards, waitX)) {
       aimX = link->takeoffX;
       doing_ = "walking to a take-off at x " + std::to_string(aimX);
       // At the take-off, or just run past it.
@@ -323,7 +388,7 @@ void LevelRunner::Press() {
       }
     } else {
       const auto& s = lv.graph.surfaces()[static_cast<size_t>(*mine)];
-      aimX = std::clamp(goal.x, s.x0 + kEdge, std::max(s.x0 + kEdge, s.x1 - kEdge));
+      aimX = std::clamp(waitX, s.x0 + kEdge, std::max(s.x0 + kEdge, s.x1 - kEdge));
       if (lv.movers[static_cast<size_t>(*mine)] || aimX != goal.x)
         doing_ = "waiting at x " + std::to_string(aimX);
     }

@@ -30,17 +30,22 @@ class LevelRunner {
   };
   struct Level {
     BotNavGraph graph;
+    BotNavGraph ways;                 // the same, each moving platform over its whole way
     std::vector<GameObject*> movers;  // per surface: the moving platform, or null
     std::vector<bool> resting;        // per surface: a moving platform that stood still since the last look
   };
   Level Survey(const BotReach& reach);
   std::vector<Area> Traps() const;
-  // The first move toward the surface nearest the goal that can be reached now; null to walk on.
-  std::optional<BotNavGraph::Link> Route(const Level& lv, int from, float x, Vec2 goal, int& towards) const;
+  // The first move toward the goal's surface, or toward the surface reachable now from which the way
+  // to the goal is shortest once the ferries come; null to stay, at waitX, on this surface.
+  std::optional<BotNavGraph::Link> Route(const Level& lv, int from, float x, Vec2 goal, int& towards,
+                                         float& waitX) const;
   void Remember();
   // Where to land on the link's surface: off any trap on it.
   float ClearOfTraps(const Level& lv, const BotNavGraph::Link& l) const;
   static bool Usable(const Level& lv, const BotNavGraph::Link& l);
+  // Whether a link of the ferries-everywhere graph could be taken once its ferry comes and rests.
+  static bool UsableWay(const Level& lv, const BotNavGraph::Link& l);
   void Set(float axis, bool jump, bool blink, bool punch);
 
   Engine& e_;
