@@ -11,6 +11,7 @@
 #include "level/platform_mover.h"
 #include "level/ranjau.h"
 #include "level/reveal_area.h"
+#include "match/bot_controller.h"
 #include "match/ui_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/services/house_ads.h"
@@ -46,18 +47,6 @@ float Gap(const BotNavGraph::Surface& a, const BotNavGraph::Surface& b) {
 }
 
 float Sign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
-
-BotReach ReachOf(Engine& e, const PlayerController& f) {
-  BotReach r;
-  const Rigidbody2D* body = f.m_Body.get();
-  const float mass = body && body->mass > 0 ? body->mass : 1;
-  const float g = std::fabs(PhysicsWorld::Of(e).gravity().y) * (body ? body->gravityScale : 1);
-  const float v0 = f.JumpForce * e.time().fixedDeltaTime / mass;
-  if (g > 0 && v0 > 0) r.jumpSpeed = v0 * 0.96f, r.gravity = g;
-  r.runSpeed = f.Speed;
-  r.blink = f.blinkDistance;
-  return r;
-}
 
 }  // namespace
 
@@ -360,7 +349,7 @@ void LevelRunner::Press() {
   blinked_ = false;
   hopUntil_ = -1;
 
-  const Level lv = Survey(ReachOf(e_, *pc));
+  const Level lv = Survey(BotReachOf(e_, *pc));
   const auto mine = lv.graph.SurfaceAt(feet);
   float aimX = goal.x;
   doing_ = "walking to the finish";
