@@ -308,8 +308,10 @@ void LevelRunner::Press() {
 
   if (!pc->m_IsGrounded) {
     if (t < hopUntil_) return Set(hopAxis_, false, false, false);
-    // Resting on an edge the feet do not count as ground: step off it, one way and then the other.
-    if (std::fabs(v.x) < 0.05f && std::fabs(v.y) < 0.05f) {
+    // Resting or rocking on an edge the feet do not count as ground: step off it, one way and then
+    // the other.
+    if (std::fabs(pos.x - perch_.x) + std::fabs(pos.y - perch_.y) > 0.3f) perch_ = pos, perchSince_ = t;
+    if ((std::fabs(v.x) < 0.05f && std::fabs(v.y) < 0.05f) || t - perchSince_ > 1.0) {
       if (restSince_ < 0) restSince_ = t;
       if (t - restSince_ > 0.3) {
         doing_ = "stepping off an edge";
@@ -336,7 +338,8 @@ void LevelRunner::Press() {
     const float dx = land - feet.x;
     const float axis = underEdge || std::fabs(dx) < 0.2f ? 0.0f : Sign(dx);
     bool blink = false;
-    if (air_->move == BotNavGraph::Move::JumpBlink && !blinked_ && v.y < 7.0f) {
+    const bool far = air_->move == BotNavGraph::Move::JumpBlink || (stretch_ && std::fabs(dx) > 4.0f);
+    if (far && !blinked_ && v.y < 7.0f) {
       blink = blinked_ = true;
       doing_ = "blinking";
     }
@@ -357,6 +360,17 @@ void LevelRunner::Press() {
     int towards = *mine;
     float waitX = goal.x;
     if (auto link = Route(lv, *mine, feet.x, goal, towards, waitX)) {
+      // A take-off in a trap: jump from this side of it, and stretch the jump with a blink.
+      bool stretch = false;
+      if (link->move != BotNavGraph::Move::Drop) {
+        const auto& from = lv.graph.surfaces()[static_cast<size_t>(link->from)];
+        for (const Area& a : Traps())
+          if (a.y1 > from.top - 0.2f && a.y0 < from.top + 1.0f && link->takeoffX > a.x0 - 0.4f &&
+              link->takeoffX < a.x1 + 0.4f) {
+            link->takeoffX = feet.x < (a.x0 + a.x1) / 2 ? a.x0 - 0.5f : a.x1 + 0.5f;
+            stretch = true;
+          }
+      }
       aimX = link->takeoffX;
       doing_ = "walking to a take-off at x " + std::to_string(aimX);
       // At the take-off, or just run past it.
@@ -365,6 +379,7 @@ void LevelRunner::Press() {
       lastTakeoff_ = link->takeoffX;
       if (std::fabs(feet.x - link->takeoffX) < 0.35f || passed) {
         air_ = link;
+        stretch_ = stretch;
         air_->landX = ClearOfTraps(lv, *link);
         airMover_ = lv.movers[static_cast<size_t>(link->to)];
         if (link->move == BotNavGraph::Move::Drop) {
@@ -386,6 +401,7 @@ void LevelRunner::Press() {
   const float axis = std::fabs(dx) < 0.15f ? 0.0f : Sign(dx);
   if (axis == 0) {
     stuckSince_ = -1;
+    headwaySince_ = -1;
     // Long at the end of the way with nothing coming: something in the way may give.
     if (waitSince_ < 0) waitSince_ = t;
     if (t - waitSince_ > 4 && !(mine && lv.movers[static_cast<size_t>(*mine)])) {
@@ -431,6 +447,16 @@ void LevelRunner::Press() {
     }
   } else {
     stuckSince_ = -1;
+  }
+  // Walking and getting nowhere (pushing a crate, rocking on an edge): hop toward the aim.
+  if (std::fabs(pos.x - headway_.x) + std::fabs(pos.y - headway_.y) > 0.5f || headwaySince_ < 0) {
+    headway_ = pos;
+    headwaySince_ = t;
+  } else if (t - headwaySince_ > 2.5) {
+    jump = true;
+    hopUntil_ = t + 0.7, hopAxis_ = axis;
+    doing_ = "hopping on for want of headway";
+    headwaySince_ = -1;
   }
   Set(axis, jump, false, punch);
 }

@@ -53,10 +53,15 @@ class LevelRunner {
   std::optional<BotNavGraph::Link> air_;
   GameObject* airMover_ = nullptr;
   bool blinked_ = false;
+  bool stretch_ = false;  // the jump started short of its take-off, clear of a trap
   double hopUntil_ = -1;
   float hopAxis_ = 0;
   double stuckSince_ = -1;
   double restSince_ = -1, waitSince_ = -1;
+  Vec2 perch_{};  // where the fighter was in the air when it last moved a little, and when
+  double perchSince_ = 0;
+  Vec2 headway_{};  // where the fighter was when it last made headway, and when
+  double headwaySince_ = -1;
   int stuck_ = 0;
   int deaths_ = 0;
   float lastX_ = 0, lastTakeoff_ = 1e9f;
