@@ -14,6 +14,7 @@
 #include "match/bot_controller.h"
 #include "match/ui_manager.h"
 #include "platform/physics/physics.h"
+#include "platform/render/screen.h"
 #include "platform/services/house_ads.h"
 #include "platform/services/services.h"
 #include "player/player_controller.h"
@@ -275,12 +276,15 @@ void LevelRunner::Press() {
     LevelRunner& r;
     ~After() { r.Remember(); }
   } after{*this};
-  // The advertisement after a death: closed with the key, once it lets itself be closed.
+  // The advertisement after a death: its Close button tapped once it lets itself be closed (the
+  // Escape key would also open the pause menu under it).
   HouseAds* ads = Services::Of(e_).houseAds();
   const bool adUp = ads && ads->Overlay().visible;
-  if (escDown_ || (adUp && ads->Overlay().closable)) {
-    escDown_ = !escDown_;
-    e_.input().SetKey("Escape", escDown_);
+  if (tapDown_ || (adUp && ads->Overlay().closable)) {
+    const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    const OverlayLayout l = LayoutOverlay(w, h);
+    tapDown_ = !tapDown_;
+    e_.input().SetPointer({l.closeX + l.closeW / 2, h - (l.closeY + l.closeH / 2)}, tapDown_);
   }
   if (adUp) return Set(0, false, false, false);
   GameObject* me = PlayerController::LocalPlayerInstance();

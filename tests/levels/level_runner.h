@@ -66,7 +66,7 @@ class LevelRunner {
   int deaths_ = 0;
   float lastX_ = 0, lastTakeoff_ = 1e9f;
   bool dead_ = false;
-  bool escDown_ = false, jumpDown_ = false, punchDown_ = false;
+  bool tapDown_ = false, jumpDown_ = false, punchDown_ = false;
   std::string doing_ = "starting";
 };
 
