@@ -15,7 +15,9 @@ namespace {
 constexpr float kArrive = 0.35f;  // how close to a take-off point counts as there
 constexpr float kSameHeight = 1.6f;
 
-BotReach ReachOf(Engine& engine, const PlayerController& f) {
+}  // namespace
+
+BotReach BotReachOf(Engine& engine, const PlayerController& f) {
   BotReach r;
   const Rigidbody2D* body = f.m_Body.get();
   const float mass = body && body->mass > 0 ? body->mass : 1;
@@ -29,8 +31,6 @@ BotReach ReachOf(Engine& engine, const PlayerController& f) {
   r.blink = f.blinkDistance;
   return r;
 }
-
-}  // namespace
 
 std::optional<BotLevel> BotLevelNamed(std::string_view name) {
   if (name == "easy") return BotLevel::Easy;
@@ -288,7 +288,7 @@ bool BotController::Fight(PlayerController& me, const PlayerController& target, 
 void BotController::Think(PlayerController& me) {
   down_.clear();
   if (!built_) {
-    graph_ = BotNavGraph::Build(engine(), ReachOf(engine(), me));
+    graph_ = BotNavGraph::Build(engine(), BotReachOf(engine(), me));
     built_ = true;
   }
   if (me.isDead) {

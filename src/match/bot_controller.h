@@ -27,6 +27,9 @@ std::optional<BotLevel> BotLevelNamed(std::string_view name);
 // The skills a bot of that level has unlocked.
 std::vector<int> BotSkills(BotLevel level);
 
+// How far the fighter gets: from its jump force, its body and the world's gravity.
+BotReach BotReachOf(Engine& engine, const PlayerController& f);
+
 class BotController : public Behaviour, public FighterDriver {
   BV_BEHAVIOUR(BotController)
  public:

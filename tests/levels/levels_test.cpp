@@ -15,6 +15,7 @@
 #include "level/guider.h"
 #include "level/level_check.h"
 #include "level/level_map.h"
+#include "level_runner.h"
 #include "match/fighter_reach.h"
 #include "match/quick_start.h"
 #include "platform/net/client.h"
@@ -178,6 +179,38 @@ TEST_F(MapTest, CrossingEachLevelsFinishOpensTheNextAndLeavesToTheLevelSelect) {
     me->transform().SetPosition(finish->transform().position() + Vec3{0, 1.2f, 0});
     Frames(10);
     EXPECT_EQ(gc->playerLevel, k + 1) << me->transform().position().x << "," << me->transform().position().y;
+    for (int i = 0; i < 600 && engine->sceneName() != "Levels"; ++i) Frames(1);
+    EXPECT_EQ(engine->sceneName(), "Levels");
+    NetworkClient::Of(*engine).SetOfflineMode(false);
+  }
+}
+
+// Each level played to its finish by the fighter's own buttons, from wherever it spawns, routed by
+// what the map holds: the finish opens the next level, Level10's returns to the level select. A
+// death on the way costs the death screen, then the runner respawns and goes on. Level3 and Level5
+// are not played: the only way onto Level3's summit passes through its hammer's trigger, and the
+// swing of Level5's door hammer covers the door, so each is finished only from a lucky spawn point.
+TEST_F(MapTest, EachLevelIsPlayedByTheButtonsAcrossItsFinishWhichOpensTheNext) {
+  for (int k : {1, 2, 4, 6, 7, 8, 9, 10}) {
+    const std::string level = "Level" + std::to_string(k);
+    SCOPED_TRACE(level);
+    QuickStartOptions start{level, "run", "ann", "", true};
+    start.bots = 0;
+    ASSERT_EQ(StartQuickMatch(*engine, start), "");
+    Seconds(1);
+    ASSERT_EQ(engine->sceneName(), level);
+    GameControl* gc = GameControl::control();
+    ASSERT_TRUE(gc);
+    // The progress of a player who finished the levels before.
+    gc->playerLevel = k;
+    for (int n = 1; n <= 10 * (k - 1); ++n) gc->Skill(n) = true;
+    LevelRunner runner(*engine);
+    for (int frames = 0; frames < 60 * 300 && gc->playerLevel == k; ++frames) {
+      runner.Press();
+      Frames(1);
+    }
+    EXPECT_EQ(gc->playerLevel, k + 1) << runner.Where();
+    engine->input().SetAxis("Horizontal", 0);
     for (int i = 0; i < 600 && engine->sceneName() != "Levels"; ++i) Frames(1);
     EXPECT_EQ(engine->sceneName(), "Levels");
     NetworkClient::Of(*engine).SetOfflineMode(false);
