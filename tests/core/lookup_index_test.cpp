@@ -19,6 +19,22 @@ std::vector<T*> WalkByType(Engine& e) {
   return out;
 }
 
+// What an object's own lookups gave before they were remembered: a cast of each behaviour.
+template <class T>
+std::vector<T*> CastEach(const GameObject& go) {
+  std::vector<T*> out;
+  for (auto& b : go.behaviours())
+    if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+  return out;
+}
+
+template <class T>
+void ExpectComponentsOf(const GameObject& go) {
+  std::vector<T*> cast = CastEach<T>(go);
+  EXPECT_EQ(go.GetComponents<T>(), cast) << go.name;
+  EXPECT_EQ(go.GetComponent<T>(), cast.empty() ? nullptr : cast[0]) << go.name;
+}
+
 std::vector<GameObject*> WalkByTag(Engine& e, std::string_view tag) {
   std::vector<GameObject*> out;
   for (auto& go : e.objects())
@@ -80,6 +96,12 @@ TEST_F(EngineTest, LookupsByTypeAndTagMatchAWalkThroughChurn) {
       EXPECT_EQ(engine->FindWithTag(tag), all.empty() ? nullptr : all[0]) << tag;
     }
     std::erase_if(made, [](const Ref<GameObject>& r) { return !r; });
+    // Remembered per-object lookups follow components added and destroyed.
+    for (auto& r : made) {
+      ExpectComponentsOf<Marker>(*r);
+      ExpectComponentsOf<Probe>(*r);
+      ExpectComponentsOf<Behaviour>(*r);
+    }
   }
 }
 

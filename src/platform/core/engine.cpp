@@ -311,9 +311,10 @@ void Engine::PurgeDead() {
   std::erase_if(behaviours_, deadB);
   std::erase_if(toStart_, deadB);
   for (auto& go : objects_)
-    if (!go->lifetime_.Watch().expired())
-      std::erase_if(go->behaviours_,
-                    [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Watch().expired(); });
+    if (!go->lifetime_.Watch().expired() &&
+        std::erase_if(go->behaviours_,
+                      [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Watch().expired(); }))
+      go->ForgetLookups();
   std::erase_if(objects_,
                 [](const std::unique_ptr<GameObject>& g) { return g->lifetime_.Watch().expired(); });
   anyDestroyPending_ = false;

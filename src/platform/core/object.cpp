@@ -175,6 +175,7 @@ Behaviour& GameObject::Attach(std::unique_ptr<Behaviour> b, bool wake) {
   engine_.TouchHierarchy();
   Behaviour& ref = *b;
   behaviours_.push_back(std::move(b));
+  ForgetLookups();
   if (inScene_) engine_.IndexBehaviour(ref);
   if (wake && inScene_ && awake_ && activeInHierarchy_ && !destroyPending_) {
     engine_.behaviours_.push_back(&ref);

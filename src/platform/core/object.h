@@ -4,6 +4,7 @@
 // transform, and behaviours. The engine owns every object; game code holds Ref<> handles.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -154,15 +155,14 @@ class GameObject {
 
   template <class T>
   T* GetComponent() const {
-    for (auto& b : behaviours_)
-      if (auto* t = dynamic_cast<T*>(b.get())) return t;
-    return nullptr;
+    const Lookup& l = Find<T>();
+    return l.count ? static_cast<T*>(lookupItems_[l.begin]) : nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
-    std::vector<T*> out;
-    for (auto& b : behaviours_)
-      if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+    const Lookup& l = Find<T>();
+    std::vector<T*> out(l.count);
+    for (uint32_t i = 0; i < l.count; ++i) out[i] = static_cast<T*>(lookupItems_[l.begin + i]);
     return out;
   }
   template <class T>
@@ -193,6 +193,30 @@ class GameObject {
   friend class TagName;
   friend class ObjectBuilder;
   void RefreshActive(bool parentActive);
+  // What a lookup by type found, kept until the behaviours change: the casts are made once.
+  struct Lookup {
+    const void* type;
+    uint32_t begin, count;  // in lookupItems_
+  };
+  template <class T>
+  static const void* TypeKey() {
+    static const char key = 0;
+    return &key;
+  }
+  template <class T>
+  const Lookup& Find() const {
+    const void* key = TypeKey<T>();
+    for (const Lookup& l : lookups_)
+      if (l.type == key) return l;
+    uint32_t begin = static_cast<uint32_t>(lookupItems_.size());
+    for (auto& b : behaviours_)
+      if (auto* t = dynamic_cast<T*>(b.get())) lookupItems_.push_back(t);
+    return lookups_.emplace_back(Lookup{key, begin, static_cast<uint32_t>(lookupItems_.size()) - begin});
+  }
+  void ForgetLookups() {
+    lookups_.clear();
+    lookupItems_.clear();
+  }
 
   Engine& engine_;
   Transform transform_;
@@ -205,6 +229,8 @@ class GameObject {
   bool destroyPending_ = false;
   bool inScene_ = false;  // committed to the engine (not a staged copy)
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  mutable std::vector<Lookup> lookups_;
+  mutable std::vector<void*> lookupItems_;
 };
 
 // The base of every component. Override the hooks you need; the engine calls them in the order
