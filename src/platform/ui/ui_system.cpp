@@ -31,6 +31,8 @@ Affine2 LocalToWorld(const Transform& t) {
 
 Affine2 LocalPart(const Transform& t) {
   Vec3 s = t.localScale();
+  // Most rects are not turned: no trigonometry for them.
+  if (t.localRotation() == 0) return Affine2::Scale({s.x, s.y});
   return Affine2::Rotate(t.localRotation()) * Affine2::Scale({s.x, s.y});
 }
 
@@ -56,7 +58,8 @@ void UISystem::LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentT
       if (g->enabled()) order_.push_back(g);
   }
   for (Transform* c : t.children())
-    if (!c->gameObject().GetComponent<UICanvas>()) LayoutTree(*c, canvas, mine, mn, size);
+    if (c->gameObject().activeInHierarchy() && !c->gameObject().GetComponent<UICanvas>())
+      LayoutTree(*c, canvas, mine, mn, size);
 }
 
 const std::vector<Graphic*>& UISystem::Layout(bool force) {
