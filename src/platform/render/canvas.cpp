@@ -87,7 +87,7 @@ struct Cells {
   float* acc;
   uint64_t* marks;
   int stride, words, h;
-  static constexpr int kBlockShift = 4;
+  static constexpr int kBlockShift = 2;
   static constexpr int kBlock = 1 << kBlockShift;
 
   void Mark(uint64_t* m, int i0, int i1) {
@@ -147,12 +147,13 @@ inline void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
   if (y0 >= y1) return;
   float* row = cells.acc + static_cast<size_t>(y0) * cells.stride;
   uint64_t* m = cells.marks + static_cast<size_t>(y0) * cells.words;
-  // A short edge marks the same one or two blocks on each of its rows.
+  // A short edge marks the same few blocks on each of its rows: a block marked where this row's
+  // piece does not reach only costs a walk over zero cells.
   // (A margin of a cell each side covers rounding.)
   int c0 = static_cast<int>(std::max(std::min(p0.x, p1.x) - 1, 0.0f)) >> Cells::kBlockShift;
   int c1 = static_cast<int>(std::max(p0.x, p1.x) + 2) >> Cells::kBlockShift;
-  if (c1 - c0 <= 1 && c0 >> 6 == c1 >> 6) {
-    uint64_t bits = uint64_t{1} << (c0 & 63) | uint64_t{1} << (c1 & 63);
+  if (c1 - c0 <= 3 && c0 >> 6 == c1 >> 6) {
+    uint64_t bits = (~uint64_t{0} >> (63 - (c1 - c0))) << (c0 & 63);
     uint64_t* mw = m + (c0 >> 6);
     for (int y = y0; y < y1; ++y, mw += cells.words) *mw |= bits;
     for (int y = y0; y < y1; ++y, row += cells.stride) {
