@@ -221,19 +221,28 @@ void Canvas::BeginFrame() {
 namespace {
 
 uint64_t HashFill(const Contour* contours, size_t count, float alpha, int w, int h) {
-  uint64_t x = 1469598103934665603ull;
-  auto mix = [&](uint32_t v) { x = (x ^ v) * 1099511628211ull; };
-  mix(std::bit_cast<uint32_t>(alpha));
-  mix(static_cast<uint32_t>(w));
-  mix(static_cast<uint32_t>(h));
+  // Two lanes over alternate points keep the multiplies from waiting on each other; a collision
+  // only costs the comparison that tells it.
+  constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+  auto bits = [](const Vec2& p) {
+    return std::bit_cast<uint32_t>(p.x) | uint64_t{std::bit_cast<uint32_t>(p.y)} << 32;
+  };
+  uint64_t a = (std::bit_cast<uint32_t>(alpha) | uint64_t{static_cast<uint32_t>(w)} << 32) * kMul;
+  uint64_t b = (static_cast<uint32_t>(h) ^ count << 32) * kMul;
   for (size_t k = 0; k < count; ++k) {
-    mix(static_cast<uint32_t>(contours[k].size()));
-    for (const Vec2& p : contours[k]) {
-      mix(std::bit_cast<uint32_t>(p.x));
-      mix(std::bit_cast<uint32_t>(p.y));
+    const Contour& c = contours[k];
+    size_t n = c.size(), i = 0;
+    a = (a ^ n) * kMul;
+    for (; i + 2 <= n; i += 2) {
+      a = (a ^ bits(c[i])) * kMul;
+      b = (b ^ bits(c[i + 1])) * kMul;
+      a ^= a >> 29;
+      b ^= b >> 31;
     }
+    if (i < n) b = (b ^ bits(c[i])) * kMul;
   }
-  return x;
+  uint64_t x = (a ^ (b >> 17) ^ (b << 23)) * kMul;
+  return x ^ x >> 32;
 }
 
 }  // namespace
