@@ -428,6 +428,31 @@ const Vec2* UnitCircle(int n) {
   return table.points.data() + table.start[n];
 }
 
+// The four quarter circles of a rounded rect in per + 1 points each, for every count it uses.
+constexpr int kMaxCornerSegments = 16;
+
+struct CornerTable {
+  CornerTable() {
+    for (int per = 1; per <= kMaxCornerSegments; ++per) {
+      start[per] = static_cast<int>(points.size());
+      for (int k = 0; k < 4; ++k) {
+        float from = -kPi / 2 + k * kPi / 2;
+        for (int i = 0; i <= per; ++i) {
+          float t = from + (kPi / 2) * i / per;
+          points.push_back({std::cos(t), std::sin(t)});
+        }
+      }
+    }
+  }
+  std::vector<Vec2> points;
+  int start[kMaxCornerSegments + 1] = {};
+};
+
+const Vec2* CornerPoints(int per) {
+  static const CornerTable table;
+  return table.points.data() + table.start[per];
+}
+
 Vec2 UnitPoint(const Vec2* table, int i, int n) {
   if (table) return table[i];
   float t = 2 * kPi * i / n;
@@ -469,19 +494,18 @@ Contour Canvas::RoundedRect(const Affine2& m, Vec2 mn, Vec2 mx, float radius) {
   radius = std::min({radius, (mx.x - mn.x) * 0.5f, (mx.y - mn.y) * 0.5f});
   if (radius <= 0) return Rect(m, mn, mx);
   float scale = std::sqrt(std::fabs(m.Determinant()));
-  int per = std::clamp(static_cast<int>(radius * scale * 0.5f) + 2, 2, 16);
-  Contour c;
+  int per = std::clamp(static_cast<int>(radius * scale * 0.5f) + 2, 2, kMaxCornerSegments);
+  const Vec2* unit = CornerPoints(per);
+  Contour c(static_cast<size_t>(4 * (per + 1)));
   const Vec2 centers[4] = {{mx.x - radius, mn.y + radius},
                            {mx.x - radius, mx.y - radius},
                            {mn.x + radius, mx.y - radius},
                            {mn.x + radius, mn.y + radius}};
-  for (int k = 0; k < 4; ++k) {
-    float start = -kPi / 2 + k * kPi / 2;
-    for (int i = 0; i <= per; ++i) {
-      float t = start + (kPi / 2) * i / per;
-      c.push_back(m.Apply({centers[k].x + std::cos(t) * radius, centers[k].y + std::sin(t) * radius}));
+  for (int k = 0, at = 0; k < 4; ++k)
+    for (int i = 0; i <= per; ++i, ++at) {
+      Vec2 u = unit[at];
+      c[static_cast<size_t>(at)] = m.Apply({centers[k].x + u.x * radius, centers[k].y + u.y * radius});
     }
-  }
   return c;
 }
 
