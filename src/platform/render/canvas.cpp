@@ -84,9 +84,9 @@ float SignedArea(const Contour& c) {
 // The accumulation rows and, per row, one bit for each block of cells that holds a value, so that the
 // fill pass walks only those cells and fills the runs between them at once.
 struct Cells {
-  float* acc;
+  float* acc;  // rows lo..hi-1 of the area
   uint64_t* marks;
-  int stride, words, h;
+  int stride, words, lo, hi, h;
   static constexpr int kBlockShift = 2;
   static constexpr int kBlock = 1 << kBlockShift;
 
@@ -142,11 +142,11 @@ inline void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
     dir = -dir;
   }
   float dxdy = (p1.x - p0.x) / (p1.y - p0.y);
-  int y0 = FloorInt(std::max(p0.y, 0.0f));
-  int y1 = CeilInt(std::min(p1.y, static_cast<float>(cells.h)));
+  int y0 = std::max(FloorInt(std::max(p0.y, 0.0f)), cells.lo);
+  int y1 = std::min(CeilInt(std::min(p1.y, static_cast<float>(cells.h))), cells.hi);
   if (y0 >= y1) return;
-  float* row = cells.acc + static_cast<size_t>(y0) * cells.stride;
-  uint64_t* m = cells.marks + static_cast<size_t>(y0) * cells.words;
+  float* row = cells.acc + static_cast<size_t>(y0 - cells.lo) * cells.stride;
+  uint64_t* m = cells.marks + static_cast<size_t>(y0 - cells.lo) * cells.words;
   // A short edge marks the same few blocks on each of its rows: a block marked where this row's
   // piece does not reach only costs a walk over zero cells.
   // (A margin of a cell each side covers rounding.)
@@ -178,7 +178,8 @@ inline void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
 
 // Splits a segment where it crosses x = 0 and x = w and clamps the pieces into [0, w]: what lies
 // left of the area still counts in every pixel to its right.
-void AccumulateClipped(Cells& cells, int w, Vec2 p, Vec2 q, float sign) {
+template <class Edge>
+void ClipToSides(std::vector<Edge>& out, int w, Vec2 p, Vec2 q, float sign) {
   float ts[4] = {0, 1, 1, 1};
   int n = 1;
   float dx = q.x - p.x;
@@ -197,7 +198,7 @@ void AccumulateClipped(Cells& cells, int w, Vec2 p, Vec2 q, float sign) {
     return v;
   };
   for (int i = 0; i + 1 < n; ++i)
-    if (ts[i + 1] > ts[i]) Accumulate(cells, at(ts[i]), at(ts[i + 1]), sign);
+    if (ts[i + 1] > ts[i]) out.push_back({at(ts[i]), at(ts[i + 1]), sign});
 }
 
 int SegmentsFor(float radiusPx) { return std::clamp(static_cast<int>(radiusPx * 1.2f) + 8, 10, 72); }
@@ -320,11 +321,8 @@ void Canvas::Rasterize(const Contour* contours, size_t count, Color c, FillRecor
   bx1 = std::min(width_, bx0 + ((bx1 - bx0 + 3) & ~3));
   int w = bx1 - bx0, h = by1 - by0, stride = w + 2;
   int words = ((stride + Cells::kBlock - 1) / Cells::kBlock + 63) / 64;
-  size_t need = static_cast<size_t>(stride) * h;
-  if (acc_.size() < need) acc_.resize(need, 0.0f);
-  size_t needMarks = static_cast<size_t>(words) * h;
-  if (marks_.size() < needMarks) marks_.resize(needMarks, 0);
-  Cells cells{acc_.data(), marks_.data(), stride, words, h};
+  // The edges in area coordinates, cut at its sides unless inside it.
+  edges_.clear();
   Vec2 off{static_cast<float>(bx0), static_cast<float>(by0)};
   for (size_t k = 0; k < count; ++k) {
     const Contour& ct = contours[k];
@@ -332,12 +330,21 @@ void Canvas::Rasterize(const Contour* contours, size_t count, Color c, FillRecor
     float sign = SignedArea(ct) < 0 ? -1.0f : 1.0f;
     for (size_t i = 0, n = ct.size(); i < n; ++i) {
       Vec2 p = ct[i] - off, q = ct[i + 1 < n ? i + 1 : 0] - off;
+      if (p.y == q.y) continue;
       if (inside)
-        Accumulate(cells, p, q, sign);
+        edges_.push_back({p, q, sign});
       else
-        AccumulateClipped(cells, w, p, q, sign);
+        ClipToSides(edges_, w, p, q, sign);
     }
   }
+  // A tall area is filled in bands of rows whose cells stay in the cache between the edges' pass
+  // and the blending pass.
+  int band = std::max(8, (64 << 10) / static_cast<int>(sizeof(float)) / stride);
+  if (band > h) band = h;
+  size_t need = static_cast<size_t>(stride) * band;
+  if (acc_.size() < need) acc_.resize(need, 0.0f);
+  size_t needMarks = static_cast<size_t>(words) * band;
+  if (marks_.size() < needMarks) marks_.resize(needMarks, 0);
   float alpha = Clamp01(c.a);
   CoverageStyle style{PackColor(c) & 0xffffffu, alpha, alpha >= 0.999f};
   auto run = [&](uint32_t* at, int n, int weight) {
@@ -345,42 +352,49 @@ void Canvas::Rasterize(const Contour* contours, size_t count, Color c, FillRecor
     if (rec) rec->ops.push_back({static_cast<int32_t>(at - pixels_.data()), n, weight, 0});
     BlendRun(at, n, style.rgb, weight);
   };
-  for (int y = 0; y < h; ++y) {
-    uint64_t* m = marks_.data() + static_cast<size_t>(y) * words;
-    float* row = acc_.data() + static_cast<size_t>(y) * stride;
-    uint32_t* dst = pixels_.data() + static_cast<size_t>(y + by0) * width_ + bx0;
-    float sum = 0;
-    int x = 0;  // pixels before x are done
-    for (int wi = 0; wi < words; ++wi) {
-      uint64_t bits = m[wi];
-      m[wi] = 0;
-      while (bits) {
-        // A run of marked blocks.
-        int first = std::countr_zero(bits);
-        int len = std::countr_one(bits >> first);
-        bits = len + first >= 64 ? 0 : bits & (~uint64_t{0} << (first + len));
-        int b0 = (wi * 64 + first) * Cells::kBlock;
-        int b1 = std::min(b0 + len * Cells::kBlock, w);
-        // Cells between marked blocks hold nothing: the coverage stays the same over them.
-        if (int r = std::min(b0, w); r > x) {
-          run(dst + x, r - x, style.Weight(sum));
-          x = r;
-        }
-        if (b1 > b0) {
-          uint16_t* weights = nullptr;
-          if (rec) {
-            int at = static_cast<int>(rec->weights.size());
-            rec->weights.resize(rec->weights.size() + static_cast<size_t>(b1 - b0));
-            weights = rec->weights.data() + at;
-            rec->ops.push_back({static_cast<int32_t>(dst + b0 - pixels_.data()), b1 - b0, -1, at});
+  for (int lo = 0; lo < h; lo += band) {
+    int hi = std::min(h, lo + band);
+    Cells cells{acc_.data(), marks_.data(), stride, words, lo, hi, h};
+    for (const Edge& e : edges_)
+      if (std::max(e.p.y, e.q.y) > static_cast<float>(lo) && std::min(e.p.y, e.q.y) < static_cast<float>(hi))
+        Accumulate(cells, e.p, e.q, e.sign);
+    for (int y = lo; y < hi; ++y) {
+      uint64_t* m = marks_.data() + static_cast<size_t>(y - lo) * words;
+      float* row = acc_.data() + static_cast<size_t>(y - lo) * stride;
+      uint32_t* dst = pixels_.data() + static_cast<size_t>(y + by0) * width_ + bx0;
+      float sum = 0;
+      int x = 0;  // pixels before x are done
+      for (int wi = 0; wi < words; ++wi) {
+        uint64_t bits = m[wi];
+        m[wi] = 0;
+        while (bits) {
+          // A run of marked blocks.
+          int first = std::countr_zero(bits);
+          int len = std::countr_one(bits >> first);
+          bits = len + first >= 64 ? 0 : bits & (~uint64_t{0} << (first + len));
+          int b0 = (wi * 64 + first) * Cells::kBlock;
+          int b1 = std::min(b0 + len * Cells::kBlock, w);
+          // Cells between marked blocks hold nothing: the coverage stays the same over them.
+          if (int r = std::min(b0, w); r > x) {
+            run(dst + x, r - x, style.Weight(sum));
+            x = r;
           }
-          sum = BlendCells(dst + b0, row + b0, b1 - b0, sum, style, weights);
-          x = b1;
+          if (b1 > b0) {
+            uint16_t* weights = nullptr;
+            if (rec) {
+              int at = static_cast<int>(rec->weights.size());
+              rec->weights.resize(rec->weights.size() + static_cast<size_t>(b1 - b0));
+              weights = rec->weights.data() + at;
+              rec->ops.push_back({static_cast<int32_t>(dst + b0 - pixels_.data()), b1 - b0, -1, at});
+            }
+            sum = BlendCells(dst + b0, row + b0, b1 - b0, sum, style, weights);
+            x = b1;
+          }
         }
       }
+      if (x < w) run(dst + x, w - x, style.Weight(sum));
+      row[w] = row[w + 1] = 0;
     }
-    if (x < w) run(dst + x, w - x, style.Weight(sum));
-    row[w] = row[w + 1] = 0;
   }
 }
 

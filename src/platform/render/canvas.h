@@ -98,7 +98,13 @@ class Canvas {
   std::vector<uint64_t> seenNow_, seenBefore_;  // hashes of fills met this and the last frame
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
-  // Scratch of the fills: coverage accumulation, the blocks of it in use, weights of a run.
+  // Scratch of the fills: edges in area coordinates, coverage accumulation, the blocks of it in
+  // use, weights of a run.
+  struct Edge {
+    Vec2 p, q;
+    float sign;
+  };
+  std::vector<Edge> edges_;
   std::vector<float> acc_;
   std::vector<uint64_t> marks_;
   std::vector<uint16_t> weights_;
