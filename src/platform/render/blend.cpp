@@ -40,10 +40,26 @@ inline __m128i Spread(uint32_t rgb) {
 
 }  // namespace
 
+void FillPixels(uint32_t* dst, int count, uint32_t value) {
+  int i = 0;
+#if defined(__SSE2__)
+  __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 8 <= count; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), v);
+  }
+  if (i + 4 <= count) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    i += 4;
+  }
+#endif
+  for (; i < count; ++i) dst[i] = value;
+}
+
 void BlendRun(uint32_t* dst, int count, uint32_t rgb, int weight) {
   if (weight <= 0 || count <= 0) return;
   if (weight >= 256) {
-    std::fill(dst, dst + count, rgb | 0xff000000u);
+    FillPixels(dst, count, rgb | 0xff000000u);
     return;
   }
   uint32_t a = static_cast<uint32_t>(weight);

@@ -7,6 +7,8 @@
 
 namespace bv {
 
+// Sets count pixels to one value.
+void FillPixels(uint32_t* dst, int count, uint32_t value);
 // One weight for the whole run.
 void BlendRun(uint32_t* dst, int count, uint32_t rgb, int weight);
 // One weight per pixel.

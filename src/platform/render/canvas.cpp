@@ -45,15 +45,14 @@ Color Canvas::Pixel(int x, int y) const {
 
 void Canvas::Clear(Color c) {
   c.a = 1;
-  std::fill(pixels_.begin(), pixels_.end(), PackColor(c));
+  FillPixels(pixels_.data(), static_cast<int>(pixels_.size()), PackColor(c));
 }
 
 void Canvas::VerticalGradient(Color top, Color bottom) {
   for (int y = 0; y < height_; ++y) {
     Color c = Color::Lerp(top, bottom, height_ > 1 ? static_cast<float>(y) / (height_ - 1) : 0);
     c.a = 1;
-    uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
-    std::fill(row, row + width_, PackColor(c));
+    FillPixels(pixels_.data() + static_cast<size_t>(y) * width_, width_, PackColor(c));
   }
 }
 
