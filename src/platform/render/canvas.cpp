@@ -146,6 +146,9 @@ inline void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
   if (y0 >= y1) return;
   float* row = cells.acc + static_cast<size_t>(y0 - cells.lo) * cells.stride;
   uint64_t* m = cells.marks + static_cast<size_t>(y0 - cells.lo) * cells.words;
+  // Each row's piece starts where the last one ended (the same sums, made once).
+  float ya = std::max(static_cast<float>(y0), p0.y);
+  float xa = p0.x + (ya - p0.y) * dxdy;
   // A short edge marks the same few blocks on each of its rows: a block marked where this row's
   // piece does not reach only costs a walk over zero cells.
   // (A margin of a cell each side covers rounding.)
@@ -154,24 +157,28 @@ inline void Accumulate(Cells& cells, Vec2 p0, Vec2 p1, float sign) {
   if (c1 - c0 <= 3 && c0 >> 6 == c1 >> 6) {
     uint64_t bits = (~uint64_t{0} >> (63 - (c1 - c0))) << (c0 & 63);
     uint64_t* mw = m + (c0 >> 6);
-    for (int y = y0; y < y1; ++y, mw += cells.words) *mw |= bits;
-    for (int y = y0; y < y1; ++y, row += cells.stride) {
-      float ya = std::max(static_cast<float>(y), p0.y), yb = std::min(static_cast<float>(y + 1), p1.y);
-      float dy = yb - ya;
-      float xa = p0.x + (ya - p0.y) * dxdy, xb = p0.x + (yb - p0.y) * dxdy;
+    for (int y = y0; y < y1; ++y, row += cells.stride, mw += cells.words) {
+      float yb = std::min(static_cast<float>(y + 1), p1.y);
+      float xb = p0.x + (yb - p0.y) * dxdy;
+      *mw |= bits;
       int first, last;
-      Cover(row, xa, xb, dy * dir, first, last);
+      Cover(row, xa, xb, (yb - ya) * dir, first, last);
+      ya = yb;
+      xa = xb;
     }
     return;
   }
   for (int y = y0; y < y1; ++y, row += cells.stride, m += cells.words) {
-    float ya = std::max(static_cast<float>(y), p0.y), yb = std::min(static_cast<float>(y + 1), p1.y);
+    float yb = std::min(static_cast<float>(y + 1), p1.y);
+    float xb = p0.x + (yb - p0.y) * dxdy;
     float dy = yb - ya;
-    if (dy <= 0) continue;
-    float xa = p0.x + (ya - p0.y) * dxdy, xb = p0.x + (yb - p0.y) * dxdy;
-    int first, last;
-    Cover(row, xa, xb, dy * dir, first, last);
-    cells.Mark(m, first, last);
+    if (dy > 0) {
+      int first, last;
+      Cover(row, xa, xb, dy * dir, first, last);
+      cells.Mark(m, first, last);
+    }
+    ya = yb;
+    xa = xb;
   }
 }
 
