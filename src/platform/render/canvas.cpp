@@ -219,9 +219,17 @@ void Canvas::Fill(const std::vector<Contour>& contours, Color c) {
 
 void Canvas::BeginFrame() {
   ++frame_;
-  seenBefore_.swap(seenNow_);
+  // The last frame's keys go into an open-addressed table at most half full (0 marks a free slot).
+  size_t slots = 16;
+  while (slots < 2 * seenNow_.size()) slots *= 2;
+  seenBefore_.assign(slots, 0);
+  for (uint64_t key : seenNow_)
+    for (size_t i = key & (slots - 1);; i = (i + 1) & (slots - 1))
+      if (seenBefore_[i] == 0 || seenBefore_[i] == key) {
+        seenBefore_[i] = key;
+        break;
+      }
   seenNow_.clear();
-  std::sort(seenBefore_.begin(), seenBefore_.end());
   std::erase_if(fillCache_, [&](const auto& e) { return e.second.lastFrame + 1 < frame_; });
 }
 
@@ -249,7 +257,8 @@ uint64_t HashFill(const Contour* contours, size_t count, float alpha, int w, int
     if (i < n) b = (b ^ bits(c[i])) * kMul;
   }
   uint64_t x = (a ^ (b >> 17) ^ (b << 23)) * kMul;
-  return x ^ x >> 32;
+  x ^= x >> 32;
+  return x ? x : 1;  // 0 marks a free slot of the table of keys met
 }
 
 }  // namespace
@@ -280,6 +289,15 @@ void Canvas::Replay(const FillRecord& r, uint32_t rgb) {
   }
 }
 
+bool Canvas::SeenBefore(uint64_t key) const {
+  size_t slots = seenBefore_.size();
+  if (slots == 0) return false;
+  for (size_t i = key & (slots - 1);; i = (i + 1) & (slots - 1)) {
+    if (seenBefore_[i] == key) return true;
+    if (seenBefore_[i] == 0) return false;
+  }
+}
+
 void Canvas::FillContours(const Contour* contours, size_t count, Color c) {
   if (c.a <= 0.002f || width_ == 0 || height_ == 0) return;
   // Only fills met in the last frame are worth keeping: moving shapes never repeat.
@@ -292,7 +310,7 @@ void Canvas::FillContours(const Contour* contours, size_t count, Color c) {
     Replay(it->second, PackColor(c) & 0xffffffu);
     return;
   }
-  if (fillCache_.size() < kMaxCached && std::binary_search(seenBefore_.begin(), seenBefore_.end(), key)) {
+  if (fillCache_.size() < kMaxCached && SeenBefore(key)) {
     FillRecord& r = fillCache_[key];
     r = FillRecord{};
     r.alpha = c.a;

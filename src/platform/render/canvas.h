@@ -95,7 +95,9 @@ class Canvas {
   static bool SameFill(const FillRecord& r, const Contour* contours, size_t count, float alpha);
   uint64_t frame_ = 0;
   std::unordered_map<uint64_t, FillRecord> fillCache_;
-  std::vector<uint64_t> seenNow_, seenBefore_;  // hashes of fills met this and the last frame
+  bool SeenBefore(uint64_t key) const;
+  // Hashes of fills met this frame, and the last frame's as an open-addressed table.
+  std::vector<uint64_t> seenNow_, seenBefore_;
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
   // Scratch of the fills: edges in area coordinates, coverage accumulation, the blocks of it in
