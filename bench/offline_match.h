@@ -2,6 +2,8 @@
 // the common set-up of the match benchmarks.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,8 +19,10 @@ inline constexpr float kFrame = 1.0f / 60;
 class OfflineMatch {
  public:
   // Empty error(): the level is loaded.
-  OfflineMatch(const std::string& tag, const QuickStartOptions& options)
-      : dir_(std::filesystem::temp_directory_path() / ("bv_bench_" + tag)) {
+  // before runs on the engine once the game is installed, before the match starts.
+  OfflineMatch(const std::string& tag, const QuickStartOptions& options, void (*before)(Engine&) = nullptr)
+      : dir_(std::filesystem::temp_directory_path() /
+             ("bv_bench_" + tag + "_" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     EngineConfig ec;
@@ -29,6 +33,7 @@ class OfflineMatch {
     engine_ = std::make_unique<Engine>(ec);
     scope_ = std::make_unique<EngineScope>(*engine_);
     InstallGame(*engine_);
+    if (before) before(*engine_);
     error_ = StartQuickMatch(*engine_, options);
     for (int f = 0; f < 600 && error_.empty() && engine_->sceneName() != options.level; ++f)
       engine_->Frame(kFrame);
