@@ -187,11 +187,9 @@ TEST_F(MapTest, CrossingEachLevelsFinishOpensTheNextAndLeavesToTheLevelSelect) {
 
 // Each level played to its finish by the fighter's own buttons, from wherever it spawns, routed by
 // what the map holds: the finish opens the next level, Level10's returns to the level select. A
-// death on the way costs the death screen, then the runner respawns and goes on. Level3 and Level5
-// are not played: the only way onto Level3's summit passes through its hammer's trigger, and the
-// swing of Level5's door hammer covers the door, so each is finished only from a lucky spawn point.
+// death on the way costs the death screen, then the runner respawns and goes on.
 TEST_F(MapTest, EachLevelIsPlayedByTheButtonsAcrossItsFinishWhichOpensTheNext) {
-  for (int k : {1, 2, 4, 6, 7, 8, 9, 10}) {
+  for (int k = 1; k <= kLevelCount; ++k) {
     const std::string level = "Level" + std::to_string(k);
     SCOPED_TRACE(level);
     QuickStartOptions start{level, "run", "ann", "", true};
