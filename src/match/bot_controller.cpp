@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kArrive = 0.35f;  // how close to a take-off point counts as there
 constexpr float kSameHeight = 1.6f;
+constexpr float kSafe = 0.5f;  // kept from the end of a surface with no way on
 
 }  // namespace
 
@@ -210,6 +211,11 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
   const auto mine = graph_.SurfaceAt(feet);
   const auto wanted = graph_.SurfaceBelow({goal.x, goal.y + 0.3f});
   float aimX = goal.x;
+  if (mine && (!wanted || *mine != *wanted)) {
+    // No way there: as near as this surface goes, never off its end into what lies below.
+    const BotNavGraph::Surface& s = graph_.surfaces()[static_cast<size_t>(*mine)];
+    aimX = std::clamp(goal.x, s.x0 + kSafe, std::max(s.x0 + kSafe, s.x1 - kSafe));
+  }
   if (mine && wanted && *mine != *wanted) {
     if (auto link = graph_.NextLink(*mine, feet.x, *wanted)) {
       aimX = link->takeoffX;
@@ -310,13 +316,18 @@ void BotController::Think(PlayerController& me) {
   // No headway for a while: wander somewhere else for a moment.
   if (t >= nextProgressCheck_) {
     const bool still = std::fabs(pos.x - lastPos_.x) + std::fabs(pos.y - lastPos_.y) < 0.5f;
-    if (still && axis_ != 0) wanderUntil_ = t + 2;
-    if (still && axis_ != 0) wanderX_ = engine().random().Range(-18.0f, 18.0f);
+    if (still && !graph_.surfaces().empty()) {
+      // Somewhere else on the level's surfaces, never into thin air.
+      const auto& all = graph_.surfaces();
+      const auto& s = all[static_cast<size_t>(engine().random().Range(0, static_cast<int>(all.size())))];
+      wanderUntil_ = t + 2.5;
+      wanderTo_ = {engine().random().Range(s.x0 + kSafe, std::max(s.x0 + kSafe, s.x1 - kSafe)), s.top};
+    }
     lastPos_ = pos;
     nextProgressCheck_ = t + 3;
   }
   if (t < wanderUntil_) {
-    Steer(me, feet, {wanderX_, feet.y}, 0.5f);
+    Steer(me, feet, wanderTo_, 0.5f);
     return;
   }
   // Looking around costs a pass over the scene: once per thinking tick.

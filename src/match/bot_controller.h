@@ -100,7 +100,7 @@ class BotController : public Behaviour, public FighterDriver {
   double stuckSince_ = -1;
   double nextProgressCheck_ = 0, wanderUntil_ = 0;
   Vec2 lastPos_{};
-  float wanderX_ = 0;
+  Vec2 wanderTo_{};
   Ref<GameObject> target_;
   Ref<PlayerController> me_;
 };

@@ -5,6 +5,7 @@
 #include <limits>
 #include <queue>
 
+#include "level/ranjau.h"
 #include "platform/physics/physics.h"
 
 namespace bv {
@@ -18,6 +19,53 @@ constexpr float kBlinkCost = 3;
 
 float Gap(const BotNavGraph::Surface& a, const BotNavGraph::Surface& b) {
   return std::max({0.0f, b.x0 - a.x1, a.x0 - b.x1});
+}
+
+constexpr float kMinWidth = 0.8f;
+constexpr float kHazardMargin = 0.35f;  // kept between the feet and a trap's area
+
+BotNavGraph::Area AreaOf(const Collider2D& c) {
+  const GameObject& go = c.gameObject();
+  Vec3 p = go.transform().position();
+  Vec3 s = go.transform().lossyScale();
+  Vec2 half{0.5f, 0.5f}, off = c.offset;
+  if (auto* box = dynamic_cast<const BoxCollider2D*>(&c))
+    half = {std::fabs(box->size.x * s.x) / 2, std::fabs(box->size.y * s.y) / 2};
+  else if (auto* circle = dynamic_cast<const CircleCollider2D*>(&c))
+    half = {circle->radius * std::fabs(s.x), circle->radius * std::fabs(s.y)};
+  const float cx = p.x + off.x * s.x, cy = p.y + off.y * s.y;
+  return {cx - half.x, cy - half.y, cx + half.x, cy + half.y};
+}
+
+// What cuts the floor: a spring trap's whole area and every "Ranjau..." part in the level.
+std::vector<BotNavGraph::Area> Hazards(Engine& engine) {
+  std::vector<BotNavGraph::Area> out;
+  for (ranjau* trap : engine.FindObjectsOfType<ranjau>())
+    if (auto* box = trap->GetComponent<BoxCollider2D>()) out.push_back(AreaOf(*box));
+  for (Collider2D* c : engine.FindObjectsOfType<Collider2D>())
+    if (c->gameObject().tag.starts_with("Ranjau")) out.push_back(AreaOf(*c));
+  return out;
+}
+
+// A surface less the stretches a hazard lies on (or hangs just above).
+void Cut(const BotNavGraph::Surface& s, const std::vector<BotNavGraph::Area>& hazards,
+         std::vector<BotNavGraph::Surface>& out) {
+  std::vector<BotNavGraph::Surface> pieces{s};
+  for (const BotNavGraph::Area& h : hazards) {
+    if (h.y0 > s.top + 1.6f || h.y1 < s.top - 0.4f) continue;
+    const float a = h.x0 - kHazardMargin, b = h.x1 + kHazardMargin;
+    std::vector<BotNavGraph::Surface> next;
+    for (const BotNavGraph::Surface& p : pieces) {
+      if (b <= p.x0 || a >= p.x1) {
+        next.push_back(p);
+        continue;
+      }
+      if (a - p.x0 >= kMinWidth) next.push_back({p.x0, a, p.top});
+      if (p.x1 - b >= kMinWidth) next.push_back({b, p.x1, p.top});
+    }
+    pieces = std::move(next);
+  }
+  out.insert(out.end(), pieces.begin(), pieces.end());
 }
 
 float Clamp(float x, const BotNavGraph::Surface& s) {
@@ -46,15 +94,16 @@ BotNavGraph BotNavGraph::Build(Engine& engine, const BotReach& reach) {
     Vec3 s = go.transform().lossyScale();
     float w = std::fabs(box->size.x * s.x), h = std::fabs(box->size.y * s.y);
     float cx = p.x + box->offset.x * s.x, cy = p.y + box->offset.y * s.y;
-    if (w < 0.8f) continue;
+    if (w < kMinWidth) continue;
     found.push_back({cx - w / 2, cx + w / 2, cy + h / 2});
   }
-  return FromSurfaces(std::move(found), reach);
+  return FromSurfaces(std::move(found), reach, Hazards(engine));
 }
 
-BotNavGraph BotNavGraph::FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach) {
+BotNavGraph BotNavGraph::FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach,
+                                      const std::vector<Area>& hazards) {
   BotNavGraph g;
-  g.surfaces_ = std::move(surfaces);
+  for (const Surface& s : surfaces) Cut(s, hazards, g.surfaces_);
   g.Connect(reach);
   return g;
 }
@@ -101,8 +150,10 @@ void BotNavGraph::Connect(const BotReach& reach) {
           if (std::fabs(land - exit) > reach.runSpeed * 0.4f * fall) continue;
           links_.push_back({i, j, Move::Drop, right ? a.x1 - 0.1f : a.x0 + 0.1f, land});
         }
-      } else if (gap > 0 && gap < reach.Across(0) * 0.7f) {
-        links_.push_back({i, j, Move::Jump, bIsRight ? a.x1 - kEdge : a.x0 + kEdge,
+      } else if (gap > 0 && gap < reach.Across(0) * 0.7f + reach.blink * 0.9f) {
+        // Over a gap or a trap at one height; a long one with a blink at the top of the arc.
+        const bool plain = gap < reach.Across(0) * 0.7f;
+        links_.push_back({i, j, plain ? Move::Jump : Move::JumpBlink, bIsRight ? a.x1 - kEdge : a.x0 + kEdge,
                           bIsRight ? Clamp(b.x0 + 1.0f, b) : Clamp(b.x1 - 1.0f, b)});
       }
     }

@@ -1,5 +1,6 @@
 // The walkable surfaces of a level and the moves between them, built once from the level's solid
 // boxes when a bot first needs them: walking off an edge, a jump, and a jump finished by a blink.
+// Traps and death strips cut the surfaces they lie on, so a way past them is a jump over them.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,9 @@ class BotNavGraph {
   struct Surface {
     float x0, x1, top;
   };
+  struct Area {
+    float x0, y0, x1, y1;
+  };
   struct Link {
     int from, to;
     Move move;
@@ -33,10 +37,12 @@ class BotNavGraph {
     float landX;     // where on `to` it aims
   };
 
-  // Every non-trigger box on the ground layers that is not tagged "Wall" and carries no moving body.
+  // Every non-trigger box on the ground layers that is not tagged "Wall" and carries no moving body,
+  // less what traps and "Ranjau..." parts cover.
   static BotNavGraph Build(Engine& engine, const BotReach& reach);
   // For tests and levels made in code.
-  static BotNavGraph FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach);
+  static BotNavGraph FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach,
+                                  const std::vector<Area>& hazards = {});
 
   const std::vector<Surface>& surfaces() const { return surfaces_; }
   const std::vector<Link>& links() const { return links_; }
