@@ -247,6 +247,22 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
   }
 }
 
+void BotController::Roam(const PlayerController& me, double t) {
+  // Somewhere else on a surface it has a way to (a pick-up there first), never into thin air.
+  const auto& all = graph_.surfaces();
+  if (all.empty()) return;
+  std::vector<Vec2> spots;
+  for (Supply* s : engine().FindObjectsOfType<Supply>())
+    if (Vec2 p = s->transform().position().xy(); Reachable(me, p)) spots.push_back(p);
+  for (const auto& s : all) {
+    Vec2 p{engine().random().Range(s.x0 + kSafe, std::max(s.x0 + kSafe, s.x1 - kSafe)), s.top};
+    if (Reachable(me, {p.x, p.y + 0.1f})) spots.push_back(p);
+  }
+  if (spots.empty()) return;
+  wanderTo_ = spots[static_cast<size_t>(engine().random().Range(0, static_cast<int>(spots.size())))];
+  wanderUntil_ = t + 3;
+}
+
 void BotController::Plan() {
   if (arsenal_.empty()) return;
   plan_ = static_cast<size_t>(engine().random().Range(0, static_cast<int>(arsenal_.size())));
@@ -287,6 +303,7 @@ bool BotController::Fight(PlayerController& me, const PlayerController& target, 
     if (reaches(arsenal_[i])) ready.push_back(i);
   const size_t pick = ready[static_cast<size_t>(engine().random().Range(0, static_cast<int>(ready.size())))];
   Press("F" + std::to_string(arsenal_[pick].number));
+  fired_ = true;
   Plan();
   return true;
 }
@@ -316,13 +333,8 @@ void BotController::Think(PlayerController& me) {
   // No headway for a while: wander somewhere else for a moment.
   if (t >= nextProgressCheck_) {
     const bool still = std::fabs(pos.x - lastPos_.x) + std::fabs(pos.y - lastPos_.y) < 0.5f;
-    if (still && !graph_.surfaces().empty()) {
-      // Somewhere else on the level's surfaces, never into thin air.
-      const auto& all = graph_.surfaces();
-      const auto& s = all[static_cast<size_t>(engine().random().Range(0, static_cast<int>(all.size())))];
-      wanderUntil_ = t + 2.5;
-      wanderTo_ = {engine().random().Range(s.x0 + kSafe, std::max(s.x0 + kSafe, s.x1 - kSafe)), s.top};
-    }
+    if (still && !fired_ && me.CurrentBullets > 0) Roam(me, t);
+    fired_ = false;
     lastPos_ = pos;
     nextProgressCheck_ = t + 3;
   }
@@ -363,8 +375,15 @@ void BotController::Think(PlayerController& me) {
       return;
     }
   }
-  if (!target) {
-    axis_ = 0;
+  // Nobody to fight, or nobody this side of a gap: walk the surfaces it can reach instead of
+  // standing at the edge.
+  if (!target || (think && !Reachable(me, target->transform().position().xy() - Vec2{0, feetBelow_}) &&
+                  !Fight(me, *target, false))) {
+    Roam(me, t);
+    if (t < wanderUntil_)
+      Steer(me, feet, wanderTo_, 0.5f);
+    else
+      axis_ = 0;
     return;
   }
   const Vec2 tp = target->transform().position().xy();

@@ -71,6 +71,8 @@ class BotController : public Behaviour, public FighterDriver {
   // The next skill to close in for, and the distance to hold for it.
   void Plan();
   float Keep() const;
+  // Picks a spot to walk to for a while: a pick-up or a point of a surface there is a way to.
+  void Roam(const PlayerController& me, double t);
   const PlayerController* ChooseTarget(const PlayerController& me);
   std::optional<Vec2> CrateWanted(const PlayerController& me) const;
   // A projectile of someone else about to reach this fighter at body height.
@@ -101,6 +103,7 @@ class BotController : public Behaviour, public FighterDriver {
   double nextProgressCheck_ = 0, wanderUntil_ = 0;
   Vec2 lastPos_{};
   Vec2 wanderTo_{};
+  bool fired_ = false;  // since the last check of headway
   Ref<GameObject> target_;
   Ref<PlayerController> me_;
 };

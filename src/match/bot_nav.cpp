@@ -49,10 +49,10 @@ std::vector<BotNavGraph::Area> Hazards(Engine& engine) {
 
 // A surface less the stretches a hazard lies on (or hangs just above).
 void Cut(const BotNavGraph::Surface& s, const std::vector<BotNavGraph::Area>& hazards,
-         std::vector<BotNavGraph::Surface>& out) {
+         std::vector<BotNavGraph::Surface>& out, bool byHeight = true) {
   std::vector<BotNavGraph::Surface> pieces{s};
   for (const BotNavGraph::Area& h : hazards) {
-    if (h.y0 > s.top + 1.6f || h.y1 < s.top - 0.4f) continue;
+    if (byHeight && (h.y0 > s.top + 1.6f || h.y1 < s.top - 0.4f)) continue;
     const float a = h.x0 - kHazardMargin, b = h.x1 + kHazardMargin;
     std::vector<BotNavGraph::Surface> next;
     for (const BotNavGraph::Surface& p : pieces) {
@@ -82,22 +82,32 @@ float BotReach::Across(float rise) const {
 
 BotNavGraph BotNavGraph::Build(Engine& engine, const BotReach& reach) {
   std::vector<Surface> found;
+  std::vector<Area> solids;
   const int ground = engine.content().LayerIndex("Ground");
   const int platform = engine.content().LayerIndex("Platform");
   for (BoxCollider2D* box : engine.FindObjectsOfType<BoxCollider2D>()) {
     const GameObject& go = box->gameObject();
-    if (box->isTrigger || !box->enabled() || go.CompareTag("Wall") || go.CompareTag("MovingPlatform"))
-      continue;
+    if (box->isTrigger || !box->enabled() || go.CompareTag("MovingPlatform")) continue;
     if (go.layer != ground && go.layer != platform) continue;
     if (Rigidbody2D* body = box->attachedRigidbody(); body && !body->isKinematic()) continue;
     Vec3 p = go.transform().position();
     Vec3 s = go.transform().lossyScale();
     float w = std::fabs(box->size.x * s.x), h = std::fabs(box->size.y * s.y);
     float cx = p.x + box->offset.x * s.x, cy = p.y + box->offset.y * s.y;
+    solids.push_back({cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2});
     if (w < kMinWidth) continue;
     found.push_back({cx - w / 2, cx + w / 2, cy + h / 2});
   }
-  return FromSurfaces(std::move(found), reach, Hazards(engine));
+  // A top inside another solid (a street under the houses) is no floor either.
+  std::vector<Surface> open;
+  for (const Surface& s : found) {
+    std::vector<Area> over;
+    for (const Area& a : solids)
+      if (a.y0 < s.top + 0.2f && a.y1 > s.top + 0.1f)
+        over.push_back({a.x0 + kHazardMargin, 0, a.x1 - kHazardMargin, 0});
+    Cut(s, over, open, false);
+  }
+  return FromSurfaces(std::move(open), reach, Hazards(engine));
 }
 
 BotNavGraph BotNavGraph::FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach,

@@ -37,8 +37,8 @@ class BotNavGraph {
     float landX;     // where on `to` it aims
   };
 
-  // Every non-trigger box on the ground layers that is not tagged "Wall" and carries no moving body,
-  // less what traps and "Ranjau..." parts cover.
+  // The tops of the non-trigger boxes on the ground layers that carry no moving body, less what
+  // other boxes, traps and "Ranjau..." parts cover.
   static BotNavGraph Build(Engine& engine, const BotReach& reach);
   // For tests and levels made in code.
   static BotNavGraph FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach,

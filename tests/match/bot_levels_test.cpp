@@ -52,11 +52,28 @@ TEST_F(BotLevelsTest, ThreeBotsGetAboutAndRarelyFallOrStepIntoTraps) {
   std::vector<BotController*> bots;
   for (const char* name : {"Rin", "Kai", "Mox"})
     bots.push_back(AddBot(*engine, name, bl, gm->GetPlayerSpawnPoint()));
+  Frames(1);
+  if (std::getenv("BV_TRACE")) {
+    const auto& g = bots[0]->graph();
+    for (size_t i = 0; i < g.surfaces().size(); ++i)
+      std::printf("S%zu %.1f..%.1f @%.1f\n", i, g.surfaces()[i].x0, g.surfaces()[i].x1, g.surfaces()[i].top);
+    for (auto& l : g.links())
+      std::printf("L %d->%d m%d %.1f->%.1f\n", l.from, l.to, (int)l.move, l.takeoffX, l.landX);
+  }
   std::vector<Vec2> last(bots.size());
   std::vector<float> walked(bots.size(), 0);
   for (size_t i = 0; i < bots.size(); ++i) last[i] = bots[i]->transform().position().xy();
   for (int f = 0; f < 60 * 30; ++f) {
     Frames(1);
+    if (std::getenv("BV_TRACE") && f % 60 == 0) {
+      std::printf("t%d", f / 60);
+      for (auto* b : bots) {
+        auto& pc = *b->GetComponent<PlayerController>();
+        std::printf(" (%.1f,%.1f%s%s b%d)", pc.transform().position().x, pc.transform().position().y,
+                    pc.isDead ? " dead" : "", pc.m_IsGrounded ? "" : " air", pc.CurrentBullets);
+      }
+      std::printf("\n");
+    }
     for (size_t i = 0; i < bots.size(); ++i) {
       Vec2 p = bots[i]->transform().position().xy();
       Vec2 d = p - last[i];
