@@ -150,8 +150,10 @@ std::optional<Vec2> BotController::CrateWanted(const PlayerController& me) const
 
 bool BotController::Reachable(const PlayerController& me, Vec2 p) const {
   const Vec2 at = me.transform().position().xy();
-  const auto from = graph_.SurfaceBelow({at.x, at.y - feetBelow_ + 0.3f});
-  const auto to = graph_.SurfaceBelow({p.x, p.y + 0.3f});
+  auto from = graph_.SurfaceNear({at.x, at.y - feetBelow_});
+  if (!from) from = graph_.SurfaceBelow({at.x, at.y - feetBelow_ + 0.3f});
+  auto to = graph_.SurfaceNear(p);
+  if (!to) to = graph_.SurfaceBelow({p.x, p.y + 0.3f});
   if (!from || !to) return false;
   return *from == *to || graph_.NextLink(*from, at.x, *to).has_value();
 }
@@ -211,6 +213,14 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
   const auto mine = graph_.SurfaceAt(feet);
   const auto wanted = graph_.SurfaceBelow({goal.x, goal.y + 0.3f});
   float aimX = goal.x;
+  if (!mine) {
+    // On no floor of the graph (a trap's stretch, say): off it to the nearest one at this height.
+    if (auto near = graph_.SurfaceNear(feet)) {
+      const BotNavGraph::Surface& s = graph_.surfaces()[static_cast<size_t>(*near)];
+      aimX = std::clamp(feet.x, s.x0 + kSafe, std::max(s.x0 + kSafe, s.x1 - kSafe));
+      slack = 0.15f;
+    }
+  }
   if (mine && (!wanted || *mine != *wanted)) {
     // No way there: as near as this surface goes, never off its end into what lies below.
     const BotNavGraph::Surface& s = graph_.surfaces()[static_cast<size_t>(*mine)];
@@ -247,7 +257,7 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
   }
 }
 
-void BotController::Roam(const PlayerController& me, double t) {
+void BotController::Roam(const PlayerController& me, double t, double forSeconds) {
   // Somewhere else on a surface it has a way to (a pick-up there first), never into thin air.
   const auto& all = graph_.surfaces();
   if (all.empty()) return;
@@ -260,7 +270,7 @@ void BotController::Roam(const PlayerController& me, double t) {
   }
   if (spots.empty()) return;
   wanderTo_ = spots[static_cast<size_t>(engine().random().Range(0, static_cast<int>(spots.size())))];
-  wanderUntil_ = t + 3;
+  wanderUntil_ = t + forSeconds;
 }
 
 void BotController::Plan() {
@@ -333,7 +343,7 @@ void BotController::Think(PlayerController& me) {
   // No headway for a while: wander somewhere else for a moment.
   if (t >= nextProgressCheck_) {
     const bool still = std::fabs(pos.x - lastPos_.x) + std::fabs(pos.y - lastPos_.y) < 0.5f;
-    if (still && !fired_ && me.CurrentBullets > 0) Roam(me, t);
+    if (still && !fired_ && me.CurrentBullets > 0 && target_) Roam(me, t);
     fired_ = false;
     lastPos_ = pos;
     nextProgressCheck_ = t + 3;
@@ -375,11 +385,14 @@ void BotController::Think(PlayerController& me) {
       return;
     }
   }
-  // Nobody to fight, or nobody this side of a gap: walk the surfaces it can reach instead of
-  // standing at the edge.
-  if (!target || (think && !Reachable(me, target->transform().position().xy() - Vec2{0, feetBelow_}) &&
-                  !Fight(me, *target, false))) {
-    Roam(me, t);
+  // Nobody this side of a gap: walk the surfaces it can reach instead of standing at the edge.
+  if (!target) {
+    axis_ = 0;
+    return;
+  }
+  if ((think && !Reachable(me, target->transform().position().xy() - Vec2{0, feetBelow_}) &&
+       !Fight(me, *target, false))) {
+    Roam(me, t, 1.5);
     if (t < wanderUntil_)
       Steer(me, feet, wanderTo_, 0.5f);
     else

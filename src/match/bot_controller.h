@@ -72,7 +72,7 @@ class BotController : public Behaviour, public FighterDriver {
   void Plan();
   float Keep() const;
   // Picks a spot to walk to for a while: a pick-up or a point of a surface there is a way to.
-  void Roam(const PlayerController& me, double t);
+  void Roam(const PlayerController& me, double t, double forSeconds = 3);
   const PlayerController* ChooseTarget(const PlayerController& me);
   std::optional<Vec2> CrateWanted(const PlayerController& me) const;
   // A projectile of someone else about to reach this fighter at body height.

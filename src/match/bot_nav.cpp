@@ -183,6 +183,19 @@ std::optional<int> BotNavGraph::SurfaceAt(Vec2 feet, float above) const {
   return best;
 }
 
+std::optional<int> BotNavGraph::SurfaceNear(Vec2 feet, float reach) const {
+  if (auto on = SurfaceAt(feet)) return on;
+  std::optional<int> best;
+  float bestDx = reach;
+  for (size_t i = 0; i < surfaces_.size(); ++i) {
+    const Surface& s = surfaces_[i];
+    if (std::fabs(feet.y - s.top) > 0.5f) continue;
+    const float dx = std::max(s.x0 - feet.x, feet.x - s.x1);
+    if (dx < bestDx) bestDx = dx, best = static_cast<int>(i);
+  }
+  return best;
+}
+
 std::optional<int> BotNavGraph::SurfaceBelow(Vec2 p) const {
   return SurfaceAt(p, std::numeric_limits<float>::max());
 }

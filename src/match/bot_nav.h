@@ -48,6 +48,9 @@ class BotNavGraph {
   const std::vector<Link>& links() const { return links_; }
   // The surface a point at the feet stands on, or just above.
   std::optional<int> SurfaceAt(Vec2 feet, float above = 0.6f) const;
+  // The surface a point at the feet stands on, else the nearest within `reach` at its height
+  // (beside a trap cut out of the floor).
+  std::optional<int> SurfaceNear(Vec2 feet, float reach = 3) const;
   // The highest surface below a point (what it would fall onto).
   std::optional<int> SurfaceBelow(Vec2 p) const;
   // The first link of the cheapest route from one surface to another, starting at x.
