@@ -231,7 +231,11 @@ void BotController::Steer(PlayerController& me, Vec2 feet, Vec2 goal, float slac
       aimX = link->takeoffX;
       if (std::fabs(feet.x - link->takeoffX) < kArrive) {
         if (link->move == BotNavGraph::Move::Drop) {
+          // Onto a narrow ledge: steered in the fall as a jump is, or the run carries it past.
           aimX = link->landX;
+          const BotNavGraph::Surface& to = graph_.surfaces()[static_cast<size_t>(link->to)];
+          const bool right = link->landX > link->takeoffX;
+          if ((right ? to.x1 - link->landX : link->landX - to.x0) < 2.5f) inAir_ = link;
         } else {
           Press("Jump");
           inAir_ = link;

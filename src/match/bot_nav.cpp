@@ -148,19 +148,22 @@ void BotNavGraph::Connect(const BotReach& reach) {
         const float room = reach.Across(rise + 0.1f) * 0.85f;
         if (across <= room)
           links_.push_back({i, j, Move::Jump, takeoff, land});
-        else if (across <= room + reach.blink * 0.95f)
+        else if (across <= room + reach.blink * 0.75f)
           links_.push_back({i, j, Move::JumpBlink, takeoff, land});
       } else if (rise < -0.3f) {
         // Off the end of the higher surface onto the lower one.
         for (bool right : {false, true}) {
           const float exit = right ? a.x1 + 0.6f : a.x0 - 0.6f;
           const float land = right ? std::max(exit + 0.4f, b.x0 + 1.0f) : std::min(exit - 0.4f, b.x1 - 1.0f);
-          const float fall = std::sqrt(-rise);
           if (land < b.x0 || land > b.x1) continue;
-          if (std::fabs(land - exit) > reach.runSpeed * 0.4f * fall) continue;
+          // A walk off the end crosses only what the fall leaves time for.
+          const float fall = reach.gravity > 0 ? std::sqrt(-2 * rise / reach.gravity) : 0;
+          const float cross = std::max(0.0f, right ? b.x0 - a.x1 : a.x0 - b.x1) + 0.5f;
+          if (cross > reach.runSpeed * fall * 0.6f || std::fabs(land - exit) > reach.runSpeed * fall)
+            continue;
           links_.push_back({i, j, Move::Drop, right ? a.x1 - 0.1f : a.x0 + 0.1f, land});
         }
-      } else if (gap > 0 && gap < reach.Across(0) * 0.7f + reach.blink * 0.9f) {
+      } else if (gap > 0 && gap < reach.Across(0) * 0.7f + reach.blink * 0.6f) {
         // Over a gap or a trap at one height; a long one with a blink at the top of the arc.
         const bool plain = gap < reach.Across(0) * 0.7f;
         links_.push_back({i, j, plain ? Move::Jump : Move::JumpBlink, bIsRight ? a.x1 - kEdge : a.x0 + kEdge,

@@ -65,7 +65,7 @@ TEST_F(BotLevelsTest, ThreeBotsGetAboutAndRarelyFallOrStepIntoTraps) {
   for (size_t i = 0; i < bots.size(); ++i) last[i] = bots[i]->transform().position().xy();
   for (int f = 0; f < 60 * 30; ++f) {
     Frames(1);
-    if (std::getenv("BV_TRACE") && f % 60 == 0) {
+    if (std::getenv("BV_TRACE") && f % 15 == 0) {
       std::printf("t%d", f / 60);
       for (auto* b : bots) {
         auto& pc = *b->GetComponent<PlayerController>();
