@@ -1,8 +1,9 @@
-// Three bots in the real levels, offline, beside a player who does not move: over half a minute
-// each of them gets about, and few die of a fall or a trap.
+// Three bots in each real level, offline, beside a player who does not move: over half a minute
+// every one of them gets about, and few die of a fall or a trap.
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "match/bot_squad.h"
@@ -16,7 +17,7 @@
 namespace bv::test {
 namespace {
 
-class BotLevelsTest : public MatchTest {
+class BotLevelsTest : public MatchTest, public testing::WithParamInterface<std::tuple<int, BotLevel>> {
  protected:
   void Enter(const std::string& level) {
     engine->Instantiate("GameControl");
@@ -37,60 +38,47 @@ class BotLevelsTest : public MatchTest {
   }
 };
 
-struct Figures {
-  std::vector<float> walked;  // per bot, along its way while alive
-  int deaths = 0, kills = 0;  // of every fighter
-};
-
-TEST_F(BotLevelsTest, ThreeBotsGetAboutAndRarelyFallOrStepIntoTraps) {
-  const char* level = std::getenv("BV_BOT_LEVEL");
-  const char* skill = std::getenv("BV_BOT_SKILL");
-  Enter(level ? level : "Level7");
-  BotLevel bl = BotLevelNamed(skill ? skill : "normal").value_or(BotLevel::Normal);
+// Bots used to stand at the end of their platform when the target was across a gap, and to run
+// into pits, alleys and traps (a dozen deaths in half a minute in Level3).
+TEST_P(BotLevelsTest, ThreeBotsGetAboutAndRarelyFallOrStepIntoTraps) {
+  const auto [number, skill] = GetParam();
+  Enter("Level" + std::to_string(number));
   GameManager* gm = GameManager::Instance();
   ASSERT_TRUE(gm);
   std::vector<BotController*> bots;
   for (const char* name : {"Rin", "Kai", "Mox"})
-    bots.push_back(AddBot(*engine, name, bl, gm->GetPlayerSpawnPoint()));
-  Frames(1);
-  if (std::getenv("BV_TRACE")) {
-    const auto& g = bots[0]->graph();
-    for (size_t i = 0; i < g.surfaces().size(); ++i)
-      std::printf("S%zu %.1f..%.1f @%.1f\n", i, g.surfaces()[i].x0, g.surfaces()[i].x1, g.surfaces()[i].top);
-    for (auto& l : g.links())
-      std::printf("L %d->%d m%d %.1f->%.1f\n", l.from, l.to, (int)l.move, l.takeoffX, l.landX);
-  }
-  std::vector<Vec2> last(bots.size());
+    bots.push_back(AddBot(*engine, name, skill, gm->GetPlayerSpawnPoint()));
+  for (BotController* b : bots) ASSERT_TRUE(b);
+  std::vector<Vec2> last;
   std::vector<float> walked(bots.size(), 0);
-  for (size_t i = 0; i < bots.size(); ++i) last[i] = bots[i]->transform().position().xy();
+  for (BotController* b : bots) last.push_back(b->transform().position().xy());
   for (int f = 0; f < 60 * 30; ++f) {
     Frames(1);
-    if (std::getenv("BV_TRACE") && f % 15 == 0) {
-      std::printf("t%d", f / 60);
-      for (auto* b : bots) {
-        auto& pc = *b->GetComponent<PlayerController>();
-        std::printf(" (%.1f,%.1f%s%s b%d)", pc.transform().position().x, pc.transform().position().y,
-                    pc.isDead ? " dead" : "", pc.m_IsGrounded ? "" : " air", pc.CurrentBullets);
-      }
-      std::printf("\n");
-    }
     for (size_t i = 0; i < bots.size(); ++i) {
-      Vec2 p = bots[i]->transform().position().xy();
-      Vec2 d = p - last[i];
-      float step = std::sqrt(d.x * d.x + d.y * d.y);
-      if (step < 1.5f) walked[i] += step;
+      const Vec2 p = bots[i]->transform().position().xy(), d = p - last[i];
+      const float step = std::sqrt(d.x * d.x + d.y * d.y);
+      if (step < 1.5f) walked[i] += step;  // not the jump back to a spawn point
       last[i] = p;
     }
   }
   NetworkClient& n = NetworkClient::Of(*engine);
-  int deaths = 0, kills = 0;
   std::vector<PlayerRef> all{n.localPlayer()};
-  for (auto* b : bots) all.push_back(b->GetComponent<PlayerController>()->m_Player);
+  for (BotController* b : bots) all.push_back(b->GetComponent<PlayerController>()->m_Player);
+  // A fall or a trap credits no kill.
+  int deaths = 0, kills = 0;
   for (PlayerRef p : all) deaths += Counter(p, kPlayerDeath), kills += Counter(p, kPlayerKills);
-  std::printf("FIG %s %s walked %.0f %.0f %.0f deaths %d kills %d playerdeaths %d\n",
-              level ? level : "Level7", skill ? skill : "normal", walked[0], walked[1], walked[2], deaths,
-              kills, Counter(n.localPlayer(), kPlayerDeath));
+  for (size_t i = 0; i < bots.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "bot " << i);
+    EXPECT_GE(walked[i], 8.0f);
+  }
+  EXPECT_LE(deaths - kills, 4) << deaths << " deaths, " << kills << " kills";
+  std::printf("level %d skill %d: walked %.0f %.0f %.0f, %d deaths, %d kills\n", number,
+              static_cast<int>(skill), walked[0], walked[1], walked[2], deaths, kills);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, BotLevelsTest,
+                         testing::Combine(testing::Range(1, 11),
+                                          testing::Values(BotLevel::Easy, BotLevel::Normal, BotLevel::Hard)));
 
 }  // namespace
 }  // namespace bv::test
