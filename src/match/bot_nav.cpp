@@ -80,7 +80,7 @@ float BotReach::Across(float rise) const {
   return runSpeed * (jumpSpeed + std::sqrt(d)) / gravity;
 }
 
-BotNavGraph BotNavGraph::Build(Engine& engine, const BotReach& reach) {
+BotNavGraph BotNavGraph::Build(Engine& engine, const BotReach& reach, bool plain) {
   std::vector<Surface> found;
   std::vector<Area> solids;
   const int ground = engine.content().LayerIndex("Ground");
@@ -88,6 +88,7 @@ BotNavGraph BotNavGraph::Build(Engine& engine, const BotReach& reach) {
   for (BoxCollider2D* box : engine.FindObjectsOfType<BoxCollider2D>()) {
     const GameObject& go = box->gameObject();
     if (box->isTrigger || !box->enabled() || go.CompareTag("MovingPlatform")) continue;
+    if (plain && go.CompareTag("Wall")) continue;
     if (go.layer != ground && go.layer != platform) continue;
     if (Rigidbody2D* body = box->attachedRigidbody(); body && !body->isKinematic()) continue;
     Vec3 p = go.transform().position();
@@ -98,6 +99,7 @@ BotNavGraph BotNavGraph::Build(Engine& engine, const BotReach& reach) {
     if (w < kMinWidth) continue;
     found.push_back({cx - w / 2, cx + w / 2, cy + h / 2});
   }
+  if (plain) return FromSurfaces(std::move(found), reach);
   // A top inside another solid (a street under the houses) is no floor either.
   std::vector<Surface> open;
   for (const Surface& s : found) {

@@ -39,7 +39,8 @@ class BotNavGraph {
 
   // The tops of the non-trigger boxes on the ground layers that carry no moving body, less what
   // other boxes, traps and "Ranjau..." parts cover.
-  static BotNavGraph Build(Engine& engine, const BotReach& reach);
+  // `plain`: only the tops of the boxes not tagged "Wall", uncut (for who handles traps itself).
+  static BotNavGraph Build(Engine& engine, const BotReach& reach, bool plain = false);
   // For tests and levels made in code.
   static BotNavGraph FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach,
                                   const std::vector<Area>& hazards = {});

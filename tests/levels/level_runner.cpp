@@ -64,7 +64,7 @@ std::vector<LevelRunner::Area> LevelRunner::Traps() const {
 }
 
 LevelRunner::Level LevelRunner::Survey(const BotReach& reach) {
-  std::vector<BotNavGraph::Surface> found = BotNavGraph::Build(e_, reach).surfaces();
+  std::vector<BotNavGraph::Surface> found = BotNavGraph::Build(e_, reach, true).surfaces();
   std::vector<GameObject*> movers(found.size(), nullptr);
   for (GameObject* go : e_.FindGameObjectsWithTag("MovingPlatform")) {
     const auto* box = go->GetComponent<BoxCollider2D>();
