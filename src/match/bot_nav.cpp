@@ -109,18 +109,19 @@ BotNavGraph BotNavGraph::Build(Engine& engine, const BotReach& reach, bool plain
         over.push_back({a.x0 + kHazardMargin, 0, a.x1 - kHazardMargin, 0});
     Cut(s, over, open, false);
   }
-  return FromSurfaces(std::move(open), reach, Hazards(engine));
+  return FromSurfaces(std::move(open), reach, Hazards(engine), true);
 }
 
 BotNavGraph BotNavGraph::FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach,
-                                      const std::vector<Area>& hazards) {
+                                      const std::vector<Area>& hazards, bool careful) {
   BotNavGraph g;
   for (const Surface& s : surfaces) Cut(s, hazards, g.surfaces_);
-  g.Connect(reach);
+  g.Connect(reach, careful);
   return g;
 }
 
-void BotNavGraph::Connect(const BotReach& reach) {
+void BotNavGraph::Connect(const BotReach& reach, bool careful) {
+  const float blink = reach.blink * (careful ? 0.75f : 0.95f);
   const int n = static_cast<int>(surfaces_.size());
   for (int i = 0; i < n; ++i) {
     const Surface& a = surfaces_[static_cast<size_t>(i)];
@@ -150,7 +151,7 @@ void BotNavGraph::Connect(const BotReach& reach) {
         const float room = reach.Across(rise + 0.1f) * 0.85f;
         if (across <= room)
           links_.push_back({i, j, Move::Jump, takeoff, land});
-        else if (across <= room + reach.blink * 0.75f)
+        else if (across <= room + blink)
           links_.push_back({i, j, Move::JumpBlink, takeoff, land});
       } else if (rise < -0.3f) {
         // Off the end of the higher surface onto the lower one.
@@ -161,11 +162,12 @@ void BotNavGraph::Connect(const BotReach& reach) {
           // A walk off the end crosses only what the fall leaves time for.
           const float fall = reach.gravity > 0 ? std::sqrt(-2 * rise / reach.gravity) : 0;
           const float cross = std::max(0.0f, right ? b.x0 - a.x1 : a.x0 - b.x1) + 0.5f;
-          if (cross > reach.runSpeed * fall * 0.6f || std::fabs(land - exit) > reach.runSpeed * fall)
+          if (careful ? cross > reach.runSpeed * fall * 0.6f || std::fabs(land - exit) > reach.runSpeed * fall
+                      : std::fabs(land - exit) > reach.runSpeed * 0.4f * std::sqrt(-rise))
             continue;
           links_.push_back({i, j, Move::Drop, right ? a.x1 - 0.1f : a.x0 + 0.1f, land});
         }
-      } else if (gap > 0 && gap < reach.Across(0) * 0.7f + reach.blink * 0.6f) {
+      } else if (gap > 0 && gap < reach.Across(0) * 0.7f + (careful ? reach.blink * 0.6f : 0)) {
         // Over a gap or a trap at one height; a long one with a blink at the top of the arc.
         const bool plain = gap < reach.Across(0) * 0.7f;
         links_.push_back({i, j, plain ? Move::Jump : Move::JumpBlink, bIsRight ? a.x1 - kEdge : a.x0 + kEdge,

@@ -42,8 +42,10 @@ class BotNavGraph {
   // `plain`: only the tops of the boxes not tagged "Wall", uncut (for who handles traps itself).
   static BotNavGraph Build(Engine& engine, const BotReach& reach, bool plain = false);
   // For tests and levels made in code.
+  // `careful`: only drops the fall leaves time for and blinks with room to spare, as a bot wants
+  // over a pit; otherwise every move the body's reach allows.
   static BotNavGraph FromSurfaces(std::vector<Surface> surfaces, const BotReach& reach,
-                                  const std::vector<Area>& hazards = {});
+                                  const std::vector<Area>& hazards = {}, bool careful = false);
 
   const std::vector<Surface>& surfaces() const { return surfaces_; }
   const std::vector<Link>& links() const { return links_; }
@@ -58,7 +60,7 @@ class BotNavGraph {
   std::optional<Link> NextLink(int from, float x, int to) const;
 
  private:
-  void Connect(const BotReach& reach);
+  void Connect(const BotReach& reach, bool careful);
   std::vector<Surface> surfaces_;
   std::vector<Link> links_;
 };
