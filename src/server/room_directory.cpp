@@ -14,6 +14,7 @@ void RoomDirectory::Publish(HostState state,
     it->second.pop_front();
     if (it->second.empty()) pending_.erase(it);
   }
+  for (auto& r : state.rooms) placed_.erase({id, r.version, r.name});
   local_[id] = std::move(state);
   ++generation_;
 }
@@ -28,7 +29,10 @@ void RoomDirectory::SetRemote(std::vector<HostState> hosts) {
   std::lock_guard lock(mutex_);
   std::erase_if(hosts, [&](const HostState& h) { return local_.count(h.id) != 0; });
   for (auto& h : hosts)
-    for (auto& r : h.rooms) pending_.erase({h.id, r.version, r.name});
+    for (auto& r : h.rooms) {
+      pending_.erase({h.id, r.version, r.name});
+      placed_.erase({h.id, r.version, r.name});
+    }
   // Refreshed every second or so: lobbies are pushed again only when something moved.
   if (hosts == remote_) return;
   remote_ = std::move(hosts);
@@ -76,6 +80,7 @@ void RoomDirectory::Expire(Clock::time_point now) {
     while (!times.empty() && now - times.front() > kPendingFor) times.pop_front();
     it = times.empty() ? pending_.erase(it) : std::next(it);
   }
+  std::erase_if(placed_, [&](const auto& kv) { return pending_.count(kv.first) == 0; });
 }
 
 int RoomDirectory::LoadOf(const HostState& h) const {
@@ -108,25 +113,55 @@ std::optional<HostState> RoomDirectory::Owner(const std::string& version, const 
   return std::nullopt;
 }
 
-std::optional<HostState> RoomDirectory::Place(const std::string& version, const std::string& name) {
+int RoomDirectory::PendingFor(const PendingKey& key) const {
+  auto it = pending_.find(key);
+  return it == pending_.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+int RoomDirectory::ReservedOf(const HostState& h) const {
+  // Users there or on their way, and the places their rooms still keep free.
+  int n = LoadOf(h);
+  for (auto& r : h.rooms) n += std::max(0, r.maxPlayers - r.players - PendingFor({h.id, r.version, r.name}));
+  for (auto& [key, places] : placed_)
+    if (std::get<0>(key) == h.id) n += std::max(0, places - PendingFor(key));
+  return n;
+}
+
+std::optional<HostState> RoomDirectory::Place(const std::string& version, const std::string& name,
+                                              int places) {
   std::lock_guard lock(mutex_);
   Expire(Clock::now());
+  places = std::max(places, 1);
   const HostState* best = nullptr;
   int bestLoad = 0;
-  auto consider = [&](const HostState& h) {
-    if (!h.ownsRooms) return;
-    int load = LoadOf(h);
-    if (load >= h.capacity) return;
-    // The least-loaded relative to capacity; ties go to the first (local hosts come first).
-    if (!best || static_cast<int64_t>(load) * best->capacity < static_cast<int64_t>(bestLoad) * h.capacity) {
-      best = &h;
-      bestLoad = load;
-    }
+  // The least-loaded relative to capacity; ties go to the first (local hosts come first).
+  auto pick = [&](auto&& loadOf) {
+    auto consider = [&](const HostState& h) {
+      if (!h.ownsRooms) return;
+      int load = loadOf(h);
+      if (load < 0) return;
+      if (!best ||
+          static_cast<int64_t>(load) * best->capacity < static_cast<int64_t>(bestLoad) * h.capacity) {
+        best = &h;
+        bestLoad = load;
+      }
+    };
+    for (auto& [id, h] : local_) consider(h);
+    for (auto& h : remote_) consider(h);
   };
-  for (auto& [id, h] : local_) consider(h);
-  for (auto& h : remote_) consider(h);
+  pick([&](const HostState& h) {
+    int reserved = ReservedOf(h);
+    return reserved + places <= h.capacity ? reserved : -1;
+  });
+  if (!best)
+    pick([&](const HostState& h) {
+      int load = LoadOf(h);
+      return load < h.capacity ? load : -1;
+    });
   if (!best) return std::nullopt;
-  pending_[{best->id, version, name}].push_back(Clock::now());
+  const PendingKey key{best->id, version, name};
+  pending_[key].push_back(Clock::now());
+  placed_[key] = places;
   ++generation_;
   return *best;
 }

@@ -61,8 +61,10 @@ class RoomDirectory {
 
   // The host owning (or about to own) a room; empty when no host has it. Answers carry the load.
   std::optional<HostState> Owner(const std::string& version, const std::string& name);
-  // The least-loaded host owning rooms with room for one more user; empty: the set is full.
-  std::optional<HostState> Place(const std::string& version, const std::string& name);
+  // The host owning rooms to put a new room of `places` players on: the least-loaded one whose rooms'
+  // places, counted full, leave room for it (so a room placed early can still fill), else the
+  // least-loaded one with room for one more user; empty: the set is full.
+  std::optional<HostState> Place(const std::string& version, const std::string& name, int places = 1);
   // Counts a user on their way to a host for a room until the host publishes the arrival or it expires.
   void Expect(const std::string& hostId, const std::string& version, const std::string& name);
   // Users of all hosts for a game version, and the rooms of that version.
@@ -73,12 +75,16 @@ class RoomDirectory {
   using PendingKey = std::tuple<std::string, std::string, std::string>;  // host, version, room
   void Expire(Clock::time_point now);
   int LoadOf(const HostState& h) const;
+  int PendingFor(const PendingKey& key) const;
+  // Users a host's rooms take when full, counting rooms placed on it that it does not list yet.
+  int ReservedOf(const HostState& h) const;
   const HostState* Find(const std::string& hostId) const;
 
   mutable std::mutex mutex_;
   std::map<std::string, HostState> local_;
   std::vector<HostState> remote_;
   std::map<PendingKey, std::deque<Clock::time_point>> pending_;
+  std::map<PendingKey, int> placed_;  // places of rooms placed and not yet listed by their host
   uint64_t generation_ = 0;
 };
 

@@ -50,7 +50,9 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
   // A room host takes a new room itself: the front host that sent the player placed it here, and
   // placing it again could send them back and forth between processes whose views differ.
   if (config_.ownsRooms) return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
-  auto to = dir.Place(s.version, m.name);
+  const int32_t places =
+      m.maxPlayers <= 0 ? net::Limits::kMaxPlayers : std::min(m.maxPlayers, net::Limits::kMaxPlayers);
+  auto to = dir.Place(s.version, m.name, places);
   if (!to) {
     log_->warn("session {}: no room host has room for '{}': server full", s.id, m.name);
     return fail(net::ErrorCode::ServerFull);

@@ -39,5 +39,33 @@ TEST(RoomDirectoryTest, UsersOnTheirWayToAnotherProcessAreCountedOnceItListsThem
   EXPECT_FALSE(dir.HasRoom());
 }
 
+// A room that filled at once does not make its host look emptier than one whose rooms have players
+// still to come: rooms go where all their places fit, so every room placed can fill.
+TEST(RoomDirectoryTest, ARoomsPlacesAreKeptForItsLaterPlayers) {
+  RoomDirectory dir;
+  dir.SetRemote({Remote("A/shard1", 0), Remote("B/shard1", 0)});  // ten users each
+  std::vector<std::pair<std::string, std::string>> rooms;
+  auto place = [&](const std::string& name) {
+    auto h = dir.Place("1.0", name, 5);
+    ASSERT_TRUE(h);
+    rooms.emplace_back(name, h->id);
+  };
+  place("R1");
+  for (int i = 0; i < 4; ++i) dir.Expect(rooms[0].second, "1.0", "R1");
+  place("R2");
+  place("R3");
+  place("R4");
+  for (size_t r = 1; r < rooms.size(); ++r)
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(rooms[r].first);
+      auto owner = dir.Owner("1.0", rooms[r].first);
+      ASSERT_TRUE(owner);
+      EXPECT_EQ(owner->id, rooms[r].second);
+      EXPECT_LT(owner->load, owner->capacity);
+      dir.Expect(owner->id, "1.0", rooms[r].first);
+    }
+  EXPECT_FALSE(dir.HasRoom());
+}
+
 }  // namespace
 }  // namespace bv::server
