@@ -6,6 +6,7 @@
 
 #include "../support/game_fixture.h"
 #include "level/level_check.h"
+#include "small_map_properties.h"
 
 namespace bv::test {
 namespace {
@@ -43,19 +44,10 @@ class SmallLevel {
     group_["PointPickups"].push_back(o);
   }
   json Map() const {
-    json props = json::array();
+    json props = test::SmallMapProperties();
     auto p = [&](const char* n, const char* t, json v) {
       props.push_back({{"name", n}, {"type", t}, {"value", v}});
     };
-    p("skyTop", "color", "#ff3d5ea8");
-    p("skyBottom", "color", "#fff7c58c");
-    p("cameraSize", "float", 7);
-    p("cameraMinX", "float", -5);
-    p("cameraMinY", "float", 0);
-    p("cameraMaxX", "float", 5);
-    p("cameraMaxY", "float", 5);
-    p("next", "string", "Level3");
-    p("frame", "string", "MatchFrame");
     p("originX", "float", 0);
     p("originY", "float", 20);
     json layers = json::array({{{"type", "objectgroup"}, {"name", "Things"}, {"objects", plain_}}});

@@ -25,6 +25,7 @@
 #include "player/player_controller.h"
 #include "progress/game_control.h"
 #include "progress/pickups.h"
+#include "small_map_properties.h"
 
 namespace bv::test {
 namespace {
@@ -51,19 +52,7 @@ class MapTest : public GameTest {
       return json{{"id", id},    {"name", name},  {"type", type},       {"x", x}, {"y", y}, {"width", 0},
                   {"height", 0}, {"point", true}, {"properties", props}};
     };
-    json props = json::array();
-    auto p = [&](const char* n, const char* t, json v) {
-      props.push_back({{"name", n}, {"type", t}, {"value", v}});
-    };
-    p("skyTop", "color", "#ff3d5ea8");
-    p("skyBottom", "color", "#fff7c58c");
-    p("cameraSize", "float", 7);
-    p("cameraMinX", "float", -5);
-    p("cameraMinY", "float", 0);
-    p("cameraMaxX", "float", 5);
-    p("cameraMaxY", "float", 5);
-    p("next", "string", "Level3");
-    p("frame", "string", "MatchFrame");
+    json props = test::SmallMapProperties();
     json finish = obj(2, "Finish", "FinishLine", 64, 64,
                       json::array({{{"name", "scenechanger.isian"}, {"type", "int"}, {"value", 2}}}));
     return {{"type", "map"},
