@@ -93,6 +93,7 @@ class RoomServer {
     ENetPeer* peer = nullptr;
     std::string address, host;  // host: the address without its port
     bool welcomed = false;
+    bool refused = false;  // told why at the hello; on its way out
     std::string version, nick;
     bool wantsLobby = false;
     Room* room = nullptr;

@@ -148,6 +148,7 @@ void RoomServer::OnHello(Session& s, net::Hello& m) {
 }
 
 void RoomServer::Refuse(Session& s, net::ErrorCode code, const char* text) {
+  s.refused = true;
   Send(s, net::Refused{static_cast<uint8_t>(code), text});
   FlushSession(s);
   if (s.peer) enet_peer_disconnect_later(s.peer, 2);

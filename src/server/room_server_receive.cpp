@@ -99,6 +99,8 @@ std::string RoomServer::Check(const Session& s, const net::Message& m, uint8_t c
 }
 
 void RoomServer::Handle(Session& s, net::Message& m) {
+  // What a refused client sent along with its hello: dropping it now would cut the refusal off.
+  if (s.refused) return log_->debug("session {}: message after a refused hello ignored", s.id);
   if (!s.welcomed && !std::holds_alternative<net::Hello>(m) && !std::holds_alternative<net::Probe>(m))
     return Drop(s, "message before hello");
   const Receivers::Entry& e = Receivers::Table()[m.index()];

@@ -148,6 +148,14 @@ TEST_F(NetShardTest, HelloIsRefusedWhileEveryShardIsFull) {
   bool told = false;
   for (auto& l : c.engine->log().Captured()) told |= l.text.find("server full") != std::string::npos;
   EXPECT_TRUE(told);
+  // A client that sends its room entry along with the hello hears the refusal too.
+  RawPeer eager(address_);
+  ASSERT_TRUE(eager.WaitConnected());
+  eager.Send(net::Hello{net::kProtocolVersion, "1.0", "eve"},
+             net::EnterRoom{"R3", 5, static_cast<uint8_t>(net::JoinMode::JoinOrCreate)});
+  for (int i = 0; i < 100 && !eager.Find<net::Refused>(); ++i) eager.Poll(10);
+  ASSERT_TRUE(eager.Find<net::Refused>());
+  EXPECT_EQ(eager.Find<net::Refused>()->code, static_cast<uint8_t>(net::ErrorCode::ServerFull));
   // A place frees up: the next attempt is let in.
   ASSERT_TRUE(b.net().LeaveRoom());
   ASSERT_TRUE(PumpUntil([&] { return b.events->Has("Left") && b.net().connected(); }));
