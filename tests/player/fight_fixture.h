@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,23 @@ class FightTest : public RoomTest {
     return out;
   }
 
-  GameClient& Enter(const std::string& nick) { return Join(nick, 1, "fight_arena"); }
+  // Joining waits on the connection's own timers, which run in real time: a lost handshake would
+  // take longer than the frames a join may wait. On a poor link players join on a clean one, then
+  // fight on the poor one.
+  GameClient& Enter(const std::string& nick) {
+    if (!poorLink_) return Join(nick, 1, "fight_arena");
+    LinkShape clean = *poorLink_;
+    clean.loss = clean.reorder = 0;
+    proxy_->SetShape(clean, clean);
+    GameClient& c = Join(nick, 1, "fight_arena");
+    proxy_->SetShape(*poorLink_, *poorLink_);
+    return c;
+  }
+  // From now on players fight through a link of that shape both ways.
+  void UsePoorLink(LinkShape shape) {
+    UseLink(shape, shape);
+    poorLink_ = shape;
+  }
 
   // Puts the owned fighter at x, standing, facing the given way; the others follow by the stream.
   void Place(GameClient& c, float x, bool faceRight) {
@@ -172,6 +189,9 @@ class FightTest : public RoomTest {
            << copy->transform().localScale().x << " blows " << copy->TriggerCount("A1") << "; victim at "
            << v->transform().position().x;
   }
+
+ private:
+  std::optional<LinkShape> poorLink_;
 };
 
 }  // namespace bv::test

@@ -309,18 +309,7 @@ class LaggedFightTest : public FightTest {
   static constexpr LinkShape kShape{.delayMs = 50, .jitterMs = 10, .loss = 0.02, .reorder = 0.02};
   void SetUp() override {
     FightTest::SetUp();
-    UseLink(kShape, kShape);
-  }
-  // Joining waits on the connection's own timers, which run in real time: a lost handshake would
-  // take longer than the frames a join may wait. Players join on a clean link, then fight on the
-  // poor one.
-  GameClient& Enter(const std::string& nick) {
-    LinkShape clean = kShape;
-    clean.loss = clean.reorder = 0;
-    proxy_->SetShape(clean, clean);
-    GameClient& c = FightTest::Enter(nick);
-    proxy_->SetShape(kShape, kShape);
-    return c;
+    UsePoorLink(kShape);
   }
   // Fires skill 27 (a shot) and waits until the firing player's copy on `seenBy` has run its spawn.
   int ShotsSeen(GameClient& firing, GameClient& seenBy) {

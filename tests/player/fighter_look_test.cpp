@@ -236,15 +236,7 @@ class LaggedLookTest : public FighterLookTest {
   static constexpr LinkShape kShape{.delayMs = 50, .jitterMs = 10, .loss = 0.02, .reorder = 0.02};
   void SetUp() override {
     FighterLookTest::SetUp();
-    UseLink(kShape, kShape);
-  }
-  GameClient& Enter(const std::string& nick) {
-    LinkShape clean = kShape;
-    clean.loss = clean.reorder = 0;
-    proxy_->SetShape(clean, clean);
-    GameClient& c = FighterLookTest::Enter(nick);
-    proxy_->SetShape(kShape, kShape);
-    return c;
+    UsePoorLink(kShape);
   }
 };
 
