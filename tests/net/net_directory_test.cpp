@@ -27,10 +27,7 @@ class NetDirectoryTest : public NetTest {
     if (!redis_) GTEST_SKIP() << why;
   }
   void TearDown() override {
-    if (HasFailure())
-      for (auto& c : clients_)
-        for (auto& l : c->engine->log().Captured())
-          std::printf("  [%s] %s\n", c->net().nickName().c_str(), l.text.c_str());
+    PrintLogsIfFailed();
     clients_.clear();
     processes_.clear();
     redis_.reset();

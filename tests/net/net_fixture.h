@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,8 +114,16 @@ class NetTest : public ::testing::Test {
     ASSERT_TRUE(server_) << err;
   }
   void TearDown() override {
+    PrintLogsIfFailed();
     clients_.clear();
     server_.reset();
+  }
+  // What each client logged, when the test failed: the why of most failures is in there.
+  void PrintLogsIfFailed() {
+    if (!HasFailure()) return;
+    for (auto& c : clients_)
+      for (auto& l : c->engine->log().Captured())
+        std::printf("  [%s] %s\n", c->net().nickName().c_str(), l.text.c_str());
   }
   // A server set under test puts its front host's address here.
   std::string Address() const { return address_.empty() ? server_->address() : address_; }

@@ -20,10 +20,7 @@ class NetShardTest : public NetTest {
     address_ = "127.0.0.1:" + std::to_string(set_->port());
   }
   void TearDown() override {
-    if (HasFailure())
-      for (auto& c : clients_)
-        for (auto& l : c->engine->log().Captured())
-          std::printf("  [%s] %s\n", c->net().nickName().c_str(), l.text.c_str());
+    PrintLogsIfFailed();
     clients_.clear();
     set_.reset();
   }
