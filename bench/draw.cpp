@@ -91,6 +91,18 @@ void BM_DrawAndPresentOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawAndPresentOffscreen)->Unit(benchmark::kMillisecond);
 
+// Opens the window on the GPU path without vsync; false (the benchmark skipped) when there is none.
+bool OpenGpuWindow(benchmark::State& state, bv::SdlWindow& window) {
+  bv::WindowConfig wc;
+  wc.vsync = false;
+  wc.renderer = bv::RendererChoice::Gpu;
+  if (std::string err = window.Open(wc); !err.empty() || !window.gpu()) {
+    state.SkipWithError(err.empty() ? "no GPU path" : err.c_str());
+    return false;
+  }
+  return true;
+}
+
 // The GPU path's own work: the frame tessellated into triangles and handed to the renderer, which
 // queues it. SDL's software renderer stands in for the GPU; its rasterising at the present is the
 // GPU's work and is not timed.
@@ -98,13 +110,7 @@ void BM_GpuPathCpuSide(benchmark::State& state) {
   Bench b;
   if (!b.ok) return state.SkipWithError("Level1 did not start");
   bv::SdlWindow window(*b.engine);
-  bv::WindowConfig wc;
-  wc.vsync = false;
-  wc.renderer = bv::RendererChoice::Gpu;
-  if (std::string err = window.Open(wc); !err.empty() || !window.gpu()) {
-    state.SkipWithError(err.empty() ? "no GPU path" : err.c_str());
-    return;
-  }
+  if (!OpenGpuWindow(state, window)) return;
   bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
   bv::SdlGeometryTarget& target = *window.geometry();
   double submit = 0;
@@ -161,13 +167,7 @@ void BM_GpuPathTessellate(benchmark::State& state) {
   Bench b;
   if (!b.ok) return state.SkipWithError("Level1 did not start");
   bv::SdlWindow window(*b.engine);
-  bv::WindowConfig wc;
-  wc.vsync = false;
-  wc.renderer = bv::RendererChoice::Gpu;
-  if (std::string err = window.Open(wc); !err.empty() || !window.gpu()) {
-    state.SkipWithError(err.empty() ? "no GPU path" : err.c_str());
-    return;
-  }
+  if (!OpenGpuWindow(state, window)) return;
   bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
   bv::SdlGeometryTarget& target = *window.geometry();
   for (auto _ : state) {
