@@ -5,30 +5,13 @@
 #include <set>
 #include <tuple>
 
+#include "../support/game_fixture.h"
 #include "combat/skill_fx_table.h"
-#include "game_registry.h"
 
 namespace bv {
 namespace {
 
-class SkillFxTableTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EngineConfig cfg;
-    cfg.contentDir = BV_CONTENT_DIR;
-    cfg.echoLog = false;
-    engine = std::make_unique<Engine>(cfg);
-    scope = std::make_unique<EngineScope>(*engine);
-    InstallGame(*engine);
-    engine->log().StartCapture();
-  }
-  void TearDown() override {
-    scope.reset();
-    engine.reset();
-  }
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<EngineScope> scope;
-};
+using SkillFxTableTest = test::GameTest;
 
 TEST_F(SkillFxTableTest, TheShippedTableGivesEverySkillItsOwnReadableLook) {
   SkillFxTable* t = SkillFxTable::Of(*engine);
