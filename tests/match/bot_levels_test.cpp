@@ -12,25 +12,12 @@
 #include "match_fixture.h"
 #include "platform/net/client.h"
 #include "player/player_controller.h"
-#include "progress/game_control.h"
 
 namespace bv::test {
 namespace {
 
 class BotLevelsTest : public MatchTest, public testing::WithParamInterface<std::tuple<int, BotLevel>> {
  protected:
-  void Enter(const std::string& level) {
-    engine->Instantiate("GameControl");
-    NetworkClient& n = NetworkClient::Of(*engine);
-    n.SetOfflineMode(true);
-    n.JoinOrCreateRoom("Arena", {.maxPlayers = 5});
-    for (int i = 0; i < 10 && !n.inRoom(); ++i) Frames(1);
-    ASSERT_TRUE(n.inRoom());
-    n.LoadLevel(level);
-    for (int i = 0; i < 30 && engine->sceneName() != level; ++i) Frames(1);
-    ASSERT_EQ(engine->sceneName(), level);
-    Frames(2);
-  }
   int Counter(PlayerRef p, const char* key) {
     const NetValue* v = NetworkClient::Of(*engine).PlayerProperty(p, key);
     const int32_t* i = v ? std::get_if<int32_t>(v) : nullptr;
@@ -42,7 +29,7 @@ class BotLevelsTest : public MatchTest, public testing::WithParamInterface<std::
 // into pits, alleys and traps (a dozen deaths in half a minute in Level3).
 TEST_P(BotLevelsTest, ThreeBotsGetAboutAndRarelyFallOrStepIntoTraps) {
   const auto [number, skill] = GetParam();
-  Enter("Level" + std::to_string(number));
+  EnterOffline("Level" + std::to_string(number));
   GameManager* gm = GameManager::Instance();
   ASSERT_TRUE(gm);
   std::vector<BotController*> bots;

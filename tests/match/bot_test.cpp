@@ -11,7 +11,6 @@
 #include "match_fixture.h"
 #include "platform/net/client.h"
 #include "player/player_controller.h"
-#include "progress/game_control.h"
 
 namespace bv::test {
 namespace {
@@ -20,16 +19,7 @@ class BotTest : public MatchTest {
  protected:
   void SetUp() override {
     MatchTest::SetUp();
-    engine->Instantiate("GameControl");
-    NetworkClient& n = NetworkClient::Of(*engine);
-    n.SetOfflineMode(true);
-    n.JoinOrCreateRoom("Arena", {.maxPlayers = 5});
-    for (int i = 0; i < 10 && !n.inRoom(); ++i) Frames(1);
-    ASSERT_TRUE(n.inRoom());
-    n.LoadLevel("Level1");
-    for (int i = 0; i < 30 && engine->sceneName() != "Level1"; ++i) Frames(1);
-    ASSERT_EQ(engine->sceneName(), "Level1");
-    Frames(2);
+    EnterOffline("Level1");
   }
   PlayerController& Fighter(BotController* b) { return *b->GetComponent<PlayerController>(); }
   Vec2 Feet(BotController* b) { return Fighter(b).transform().position().xy() - Vec2{0, 0.9f}; }
