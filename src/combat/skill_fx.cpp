@@ -198,13 +198,8 @@ void SkillTrail::Update() {
   if (GameObject* t = target.get()) {
     transform().SetPosition(t->transform().position());
     debt_ += rate * dt;
-    if (rng_ == 0) rng_ = static_cast<uint32_t>(gameObject().id() * 2654435761u) | 1u;
-    auto range = [this](float lo, float hi) {
-      rng_ ^= rng_ << 13;
-      rng_ ^= rng_ >> 17;
-      rng_ ^= rng_ << 5;
-      return lo + (hi - lo) * static_cast<float>(rng_ >> 8) / 16777216.0f;
-    };
+    rng_.SeedOnce(gameObject().id());
+    auto range = [this](float lo, float hi) { return rng_.Range(lo, hi); };
     for (; debt_ >= 1; debt_ -= 1) {
       if (static_cast<int>(bits_.size()) >= kMaxBits) bits_.erase(bits_.begin());
       float a = (direction + range(-spread, spread)) * kDeg2Rad;

@@ -7,6 +7,7 @@
 
 #include "combat/skill_fx_table.h"
 #include "platform/render/renderer.h"
+#include "platform/render/visual_random.h"
 
 namespace bv {
 
@@ -42,7 +43,7 @@ class SkillTrail : public Renderer2D {
   std::vector<Bit> bits_;
   std::vector<Contour> contours_;
   float debt_ = 0;
-  uint32_t rng_ = 0;
+  VisualRandom rng_;
   bool ended_ = false;
 };
 

@@ -44,14 +44,8 @@ void ParticleSystem::Stop() { playing_ = false; }
 void ParticleSystem::Clear() { particles_.clear(); }
 
 void ParticleSystem::Emit(int count) {
-  // Own generator: visual noise must not shift the game's random sequence.
-  if (rng_ == 0) rng_ = static_cast<uint32_t>(gameObject().id() * 2654435761u) | 1u;
-  auto range = [this](float lo, float hi) {
-    rng_ ^= rng_ << 13;
-    rng_ ^= rng_ >> 17;
-    rng_ ^= rng_ << 5;
-    return lo + (hi - lo) * static_cast<float>(rng_ >> 8) / 16777216.0f;
-  };
+  rng_.SeedOnce(gameObject().id());
+  auto range = [this](float lo, float hi) { return rng_.Range(lo, hi); };
   Vec2 origin = transform().position().xy();
   float base = direction + transform().rotation();
   for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {

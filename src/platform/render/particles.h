@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/render/renderer.h"
+#include "platform/render/visual_random.h"
 
 namespace bv {
 
@@ -51,7 +52,7 @@ class ParticleSystem : public Renderer2D {
   bool playing_ = false;
   float cycleTime_ = 0;
   float emitDebt_ = 0;
-  uint32_t rng_ = 0;
+  VisualRandom rng_;
 };
 
 }  // namespace bv
