@@ -58,6 +58,7 @@ struct Bot {
   double phase = 0;
   int64_t nextFrame = 0;
   int frames = 0, kills = 0;
+  net::LinkTraffic measured;  // over the measurement window
 };
 
 struct RoomRig {
@@ -84,7 +85,8 @@ struct Shared {
   Options opt;
   Clock::time_point epoch;
   std::atomic<int> joined{0}, full{0}, handedOver{0};
-  std::atomic<bool> go{false}, stop{false};
+  // go: the measurement window opens; over: it has closed (the clients play on until stop).
+  std::atomic<bool> go{false}, over{false}, stop{false};
   std::atomic<uint64_t> upBytes{0}, downBytes{0}, upDatagrams{0}, downDatagrams{0};
   std::atomic<int> measuredClients{0};
   std::mutex hostsMutex;
@@ -115,8 +117,13 @@ class Worker {
       }
     }
     int64_t frameMicros = static_cast<int64_t>(1e6 / sh_.opt.frameRate);
-    bool started = false;
+    bool started = false, ended = false;
     while (!sh_.stop) {
+      if (started && !ended && sh_.over) {
+        ended = true;
+        for (auto& r : rigs_)
+          for (auto& b : r.bots) b.measured = b.link->traffic();
+      }
       if (!started)
         for (size_t i = 0; i < rigs_.size(); ++i)
           for (auto& b : rigs_[i].bots) Service(b, static_cast<int>(i) + firstRoom_);
@@ -154,7 +161,7 @@ class Worker {
     for (auto& r : rigs_)
       for (auto& b : r.bots) {
         if (!r.probe && b.joined) {
-          net::LinkTraffic t = b.link->traffic();
+          const net::LinkTraffic& t = b.measured;
           sh_.upBytes += t.sentBytes + kIpUdpHeader * t.sentDatagrams;
           sh_.downBytes += t.receivedBytes + kIpUdpHeader * t.receivedDatagrams;
           sh_.upDatagrams += t.sentDatagrams;
@@ -253,7 +260,7 @@ class Worker {
           b.repeats.ForgetAll();
         } else if (auto* s = std::get_if<net::Streamed>(&m)) {
           // Bots that read once a frame would add their wait for the frame.
-          if (b.probe && s->values.size() >= 3 && sh_.go) {
+          if (b.probe && s->values.size() >= 3 && sh_.go && !sh_.over) {
             auto* lo = std::get_if<int32_t>(&s->values[1]);
             auto* hi = std::get_if<int32_t>(&s->values[2]);
             if (lo && hi) {
@@ -366,6 +373,12 @@ int main(int argc, char** argv) {
     return loadgen::RunBotLoad(botOpt);
   }
 
+  // The front host's counters are asked for on a connection made now: once every room host is
+  // full, a new one is refused at its hello.
+  loadgen::StatsProbes probes;
+  probes.Add(opt.server);
+  probes.WaitWelcomed();
+
   Shared sh;
   sh.opt = opt;
   sh.epoch = Clock::now();
@@ -381,38 +394,41 @@ int main(int argc, char** argv) {
 
   int users = opt.rooms * kPlayersPerRoom;
   auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (sh.joined + sh.full < users && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (sh.joined + sh.full < users && Clock::now() < deadline) probes.Idle(0.02);
   if (sh.joined < users)
     std::fprintf(stderr, "loadgen: %d of %d clients joined, %d got \"server full\"\n", sh.joined.load(),
                  users, sh.full.load());
-
   // Every host's own counters: the front host and each shard a client plays on.
-  std::vector<std::string> hosts = {opt.server};
   {
     std::lock_guard lock(sh.hostsMutex);
-    for (auto& h : sh.hosts)
-      if (h != opt.server) hosts.push_back(h);
+    for (auto& h : sh.hosts) probes.Add(h);
   }
-  std::vector<std::unique_ptr<loadgen::StatsProbe>> probes;
-  std::vector<net::Stats> before(hosts.size()), after(hosts.size());
-  std::vector<bool> have(hosts.size(), true);
-  for (auto& h : hosts) probes.push_back(std::make_unique<loadgen::StatsProbe>(h));
-  for (size_t i = 0; i < hosts.size(); ++i) have[i] = probes[i]->Get(before[i]);
+  probes.WaitWelcomed();
+  const std::vector<std::string> hosts = probes.hosts();
+  std::vector<net::Stats> before, after;
+  std::vector<bool> have, haveAfter;
+  probes.Get(before, have);
   sh.go = true;
-  for (auto until = Clock::now() +
+  const auto windowStart = Clock::now();
+  for (auto until = windowStart +
                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.seconds));
        Clock::now() < until;)
-    for (auto& p : probes) p->Idle(0.02);
-  for (size_t i = 0; i < hosts.size(); ++i) have[i] = probes[i]->Get(after[i]) && have[i];
+    probes.Idle(0.02);
+  sh.over = true;
+  const double secs = std::chrono::duration<double>(Clock::now() - windowStart).count();
+  probes.Get(after, haveAfter);
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    have[i] = have[i] && haveAfter[i];
+    if (!have[i])
+      std::fprintf(stderr, "loadgen: host %s did not report its counters (%s); its figures left out\n",
+                   hosts[i].c_str(), probes.WhyNot(i).c_str());
+  }
   bool haveStats = std::all_of(have.begin(), have.end(), [](bool b) { return b; });
-  if (!haveStats) std::fprintf(stderr, "loadgen: a host did not report its counters; its figures left out\n");
   sh.stop = true;
   for (auto& t : pool) t.join();
 
   std::vector<uint32_t> lat;
   for (auto& w : workers) lat.insert(lat.end(), w->latency_.begin(), w->latency_.end());
-  double secs = opt.seconds;
   auto rate = [](uint64_t a, uint64_t b, double s) { return static_cast<double>(a - b) / s; };
   nlohmann::json out;
   net::Stats sum{}, sumBefore{};
@@ -460,7 +476,7 @@ int main(int argc, char** argv) {
   out["relay_latency_ms_p99"] = Percentile(lat, 0.99);
   out["latency_samples"] = lat.size();
   int measured = std::max(1, sh.measuredClients.load());
-  double clientSecs = opt.seconds;  // client counters run from the start of the measurement to the stop
+  double clientSecs = secs;  // the clients' counters cover the window too
   out["client_up_bytes_per_s"] = static_cast<double>(sh.upBytes) / measured / clientSecs;
   out["client_down_bytes_per_s"] = static_cast<double>(sh.downBytes) / measured / clientSecs;
   out["client_up_datagrams_per_s"] = static_cast<double>(sh.upDatagrams) / measured / clientSecs;

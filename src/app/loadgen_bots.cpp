@@ -155,31 +155,48 @@ int RunBotLoad(const BotLoadOptions& o) {
   std::filesystem::create_directories(dir);
   int code = 0;
   {
+    // Connected before the clients: a set whose room hosts are full refuses new hellos.
+    StatsProbes probes;
+    probes.Add(o.server);
+    probes.WaitWelcomed();
     Rig rig(o, dir);
     if (!rig.Start()) code = 1;
     if (code == 0) {
-      rig.Run(60, [&] { return rig.Driven() == o.clients; });
+      rig.Run(60, [&] {
+        probes.Pump();
+        return rig.Driven() == o.clients;
+      });
       if (rig.Driven() < o.clients)
         std::fprintf(stderr, "loadgen: %d of %d clients reached the match\n", rig.Driven(), o.clients);
-      rig.Run(2, [] { return false; });  // the fighters spread out
+      rig.Run(2, [&] {  // the fighters spread out
+        probes.Pump();
+        return false;
+      });
 
-      const std::vector<std::string> hosts = rig.Hosts();
-      std::vector<std::unique_ptr<StatsProbe>> probes;
-      for (auto& h : hosts) probes.push_back(std::make_unique<StatsProbe>(h));
-      std::vector<net::Stats> before(hosts.size()), after(hosts.size());
-      bool haveStats = true;
-      for (size_t i = 0; i < hosts.size(); ++i) haveStats = probes[i]->Get(before[i]) && haveStats;
+      for (auto& h : rig.Hosts()) probes.Add(h);
+      probes.WaitWelcomed();
+      const std::vector<std::string> hosts = probes.hosts();
+      std::vector<net::Stats> before, after;
+      std::vector<bool> have, haveAfter;
+      probes.Get(before, have);
       const int frames0 = rig.Frames();
       const double cpu0 = CpuSeconds();
       const auto wall0 = Clock::now();
       rig.Run(o.seconds, [&] {
-        for (auto& p : probes) p->Pump();
+        probes.Pump();
         return false;
       });
       const double cpu = CpuSeconds() - cpu0;
       const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
       const int frames = rig.Frames() - frames0;
-      for (size_t i = 0; i < hosts.size(); ++i) haveStats = probes[i]->Get(after[i]) && haveStats;
+      probes.Get(after, haveAfter);
+      bool haveStats = true;
+      for (size_t i = 0; i < hosts.size(); ++i)
+        if (!have[i] || !haveAfter[i]) {
+          haveStats = false;
+          std::fprintf(stderr, "loadgen: host %s did not report its counters (%s)\n", hosts[i].c_str(),
+                       probes.WhyNot(i).c_str());
+        }
       const double perClientFrames = static_cast<double>(frames) / std::max(1, o.clients);
 
       nlohmann::json out;
