@@ -25,6 +25,7 @@
 #include "loadgen_bots.h"
 #include "loadgen_stats.h"
 #include "platform/core/json_text.h"
+#include "platform/net/client.h"
 #include "platform/net/link.h"
 #include "platform/net/protocol.h"
 #include "platform/net/repeat_filter.h"
@@ -52,12 +53,15 @@ struct Bot {
   int32_t actor = 0;
   uint32_t view = 0;
   bool joined = false;
+  bool full = false;   // told "server full": not retried
   bool probe = false;  // reads as soon as something arrives; only probes time the relay
   net::OutgoingNames names;
   net::RepeatFilter repeats;
   double phase = 0;
   int64_t nextFrame = 0;
   int frames = 0, kills = 0;
+  int attempts = 0;           // connections that failed before the room was joined
+  int64_t retryAt = -1;       // when the next one starts (-1: none due)
   net::LinkTraffic measured;  // over the measurement window
 };
 
@@ -84,7 +88,7 @@ uint32_t NameId(Bot& b, net::Writer& w, const std::string& name) {
 struct Shared {
   Options opt;
   Clock::time_point epoch;
-  std::atomic<int> joined{0}, full{0}, handedOver{0};
+  std::atomic<int> joined{0}, full{0}, handedOver{0}, retried{0}, dropped{0};
   // go: the measurement window opens; over: it has closed (the clients play on until stop).
   std::atomic<bool> go{false}, over{false}, stop{false};
   std::atomic<uint64_t> upBytes{0}, downBytes{0}, upDatagrams{0}, downDatagrams{0};
@@ -109,9 +113,7 @@ class Worker {
       r.probe = (firstRoom_ + static_cast<int>(i) + 1) % sh_.opt.probeEvery == 0;
       r.bots.resize(kPlayersPerRoom);
       for (auto& b : r.bots) {
-        b.address = sh_.opt.server;
-        b.link = std::make_unique<net::Link>();
-        b.link->Connect(b.address, {.validate = false}, nullptr);
+        Connect(b, sh_.opt.server);
         b.phase = phase(rng);
         b.probe = r.probe;
       }
@@ -124,9 +126,21 @@ class Worker {
         for (auto& r : rigs_)
           for (auto& b : r.bots) b.measured = b.link->traffic();
       }
-      if (!started)
-        for (size_t i = 0; i < rigs_.size(); ++i)
-          for (auto& b : rigs_[i].bots) Service(b, static_cast<int>(i) + firstRoom_);
+      // Clients on their way in (and, until the measurement, all): read once a frame, as the
+      // game's client does, and tried again after a failed connection.
+      for (size_t i = 0; i < rigs_.size(); ++i)
+        for (auto& b : rigs_[i].bots) {
+          if (b.joined && started) continue;
+          int64_t now = Micros(sh_.epoch);
+          if (b.retryAt >= 0 && now >= b.retryAt) {
+            b.retryAt = -1;
+            ++sh_.retried;
+            Connect(b, sh_.opt.server);
+          }
+          if (now < b.nextFrame) continue;
+          b.nextFrame = now + frameMicros;
+          Service(b, static_cast<int>(i) + firstRoom_);
+        }
       if (sh_.go && !started) {
         started = true;
         int64_t now = Micros(sh_.epoch);
@@ -137,6 +151,8 @@ class Worker {
             b.nextFrame = now + static_cast<int64_t>(b.phase * frameMicros);
           }
         latency_.clear();
+        late_.clear();
+        framesSent_ = 0;
       }
       if (started) {
         int64_t nextDue = Micros(sh_.epoch) + 5000;
@@ -146,10 +162,16 @@ class Worker {
             // A game client reads once a frame, just before it sends; probes also read as soon as
             // something arrives (below).
             if (b.joined && now >= b.nextFrame) {
+              if (!sh_.over) late_.push_back(static_cast<uint32_t>(now - b.nextFrame));
               Service(b, static_cast<int>(i) + firstRoom_);
+              if (!b.joined) continue;  // its link went down
               Frame(b, Micros(sh_.epoch));
-              b.nextFrame += frameMicros;
               b.link->Flush();
+              if (!sh_.over) ++framesSent_;
+              // Behind, like a game that missed frames: the next one at once, then the usual pace
+              // (no burst of the frames missed).
+              b.nextFrame += frameMicros;
+              if (b.nextFrame < now) b.nextFrame = now;
             }
             if (b.joined) nextDue = std::min(nextDue, b.nextFrame);
           }
@@ -173,6 +195,8 @@ class Worker {
   }
 
   std::vector<uint32_t> latency_;
+  std::vector<uint32_t> late_;  // how late each frame ran, in microseconds
+  uint64_t framesSent_ = 0;
 
  private:
   // Says goodbye on every link and waits (bounded) for the answers, so that the server frees the
@@ -201,13 +225,17 @@ class Worker {
       for (auto& b : r.bots) b.link.reset();
   }
 
+  void Connect(Bot& b, const std::string& address) {
+    b.address = address;
+    b.link = std::make_unique<net::Link>();
+    b.link->Connect(b.address, {.validate = false}, nullptr);
+  }
+
   // The room lives on another host: connect there (an empty host: the one of --server).
   void HandOver(Bot& b, const net::MoveTo& m) {
     std::string host = m.host;
     if (host.empty()) host = sh_.opt.server.substr(0, sh_.opt.server.rfind(':'));
-    b.address = host + ":" + std::to_string(m.port);
-    b.link = std::make_unique<net::Link>();
-    b.link->Connect(b.address, {.validate = false}, nullptr);
+    Connect(b, host + ":" + std::to_string(m.port));
     ++sh_.handedOver;
   }
 
@@ -230,6 +258,18 @@ class Worker {
 
   void Service(Bot& b, int roomIndex) {
     b.link->Service(0, [&](net::LinkEvent& e) {
+      if (e.kind == net::LinkEvent::Kind::Disconnected) {
+        if (b.joined) {
+          b.joined = false;
+          ++sh_.dropped;
+          std::fprintf(stderr, "loadgen: a client in room %d lost its link to %s (reason %u)\n", roomIndex,
+                       b.address.c_str(), e.disconnectData);
+        } else if (!b.full) {
+          // As the game's client does: again after 1, 2, 4 ... s.
+          b.retryAt = Micros(sh_.epoch) + static_cast<int64_t>(bv::ReconnectDelay(++b.attempts, 8) * 1e6);
+        }
+        return;
+      }
       if (e.kind == net::LinkEvent::Kind::Connected) {
         net::Writer w;
         w.Add(net::Hello{net::kProtocolVersion, "loadgen", "bot"});
@@ -243,10 +283,10 @@ class Worker {
         if (auto* to = std::get_if<net::MoveTo>(&m)) {
           moves_.emplace_back(&b, *to);
         } else if (auto* f = std::get_if<net::OpFailed>(&m)) {
-          if (f->code == static_cast<uint8_t>(net::ErrorCode::ServerFull)) ++sh_.full;
+          if (f->code == static_cast<uint8_t>(net::ErrorCode::ServerFull)) ++sh_.full, b.full = true;
         } else if (auto* r = std::get_if<net::Refused>(&m)) {
           // A front host whose room hosts are all full says so at the hello already.
-          if (r->code == static_cast<uint8_t>(net::ErrorCode::ServerFull)) ++sh_.full;
+          if (r->code == static_cast<uint8_t>(net::ErrorCode::ServerFull)) ++sh_.full, b.full = true;
         } else if (auto* j = std::get_if<net::RoomJoined>(&m)) {
           b.actor = j->actor;
           b.view = static_cast<uint32_t>(j->actor) * net::kViewsPerActor + 1;
@@ -427,8 +467,13 @@ int main(int argc, char** argv) {
   sh.stop = true;
   for (auto& t : pool) t.join();
 
-  std::vector<uint32_t> lat;
-  for (auto& w : workers) lat.insert(lat.end(), w->latency_.begin(), w->latency_.end());
+  std::vector<uint32_t> lat, late;
+  uint64_t frames = 0;
+  for (auto& w : workers) {
+    lat.insert(lat.end(), w->latency_.begin(), w->latency_.end());
+    late.insert(late.end(), w->late_.begin(), w->late_.end());
+    frames += w->framesSent_;
+  }
   auto rate = [](uint64_t a, uint64_t b, double s) { return static_cast<double>(a - b) / s; };
   nlohmann::json out;
   net::Stats sum{}, sumBefore{};
@@ -459,6 +504,8 @@ int main(int argc, char** argv) {
   out["users_joined"] = sh.joined.load();
   out["users_server_full"] = sh.full.load();
   out["handed_over"] = sh.handedOver.load();
+  out["connections_retried"] = sh.retried.load();
+  out["users_dropped"] = sh.dropped.load();
   out["concurrent_users"] = haveStats ? serverUsers : sh.joined.load();
   out["rooms"] = opt.rooms;
   out["idle"] = opt.idle;
@@ -475,6 +522,11 @@ int main(int argc, char** argv) {
   out["relay_latency_ms_p50"] = Percentile(lat, 0.50);
   out["relay_latency_ms_p99"] = Percentile(lat, 0.99);
   out["latency_samples"] = lat.size();
+  // The loadgen's own health: frames per client and second (the game sends one datagram a frame)
+  // and how late they ran; late frames mean the loadgen, not the server, is short of time.
+  out["client_frames_per_s"] = static_cast<double>(frames) / std::max(1, sh.joined.load()) / secs;
+  out["client_frame_late_ms_p50"] = Percentile(late, 0.50);
+  out["client_frame_late_ms_p99"] = Percentile(late, 0.99);
   int measured = std::max(1, sh.measuredClients.load());
   double clientSecs = secs;  // the clients' counters cover the window too
   out["client_up_bytes_per_s"] = static_cast<double>(sh.upBytes) / measured / clientSecs;
