@@ -19,6 +19,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kServerPacketLimit = 256 * 1024;
 constexpr int kMaxEventsPerPoll = 20000;
+// ENet asks for 256 KB: about 600 small datagrams, some 20 ms of a busy shard's traffic, or
+// one burst of connections. A stall that long lost datagrams (handshakes among them); the kernel
+// caps the request at net.core.rmem_max.
+constexpr int kReceiveBufferBytes = 4 << 20;
 
 void EnsureEnet() {
   static std::once_flag once;
@@ -73,6 +77,7 @@ bool RoomServer::Start(std::string* error) {
     return false;
   }
   host_->maximumPacketSize = kServerPacketLimit;
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kReceiveBufferBytes);
   // No range coder: on datagrams this small it costs more time than it saves bytes.
   batch_ = std::make_unique<SendBatch>(static_cast<int>(host_->socket));
   ENetAddress bound{};

@@ -196,7 +196,8 @@ class RoomServer {
   uint16_t port_ = 0;
   uint32_t nextSession_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;
-  std::vector<uint32_t> dirty_;  // sessions with something to send
+  std::unordered_map<std::string, int> perAddress_;  // sessions with a peer, by address
+  std::vector<uint32_t> dirty_;                      // sessions with something to send
   std::vector<uint32_t> stuck_;  // sessions found not reading, dropped at the end of the pass
   net::Writer scratch_;
   std::map<RoomKey, std::unique_ptr<Room>> rooms_;

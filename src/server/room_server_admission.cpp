@@ -28,10 +28,8 @@ bool Handshaking(const ENetPeer& p) {
 }  // namespace
 
 int RoomServer::PeersOf(const std::string& host) const {
-  int n = 0;
-  for (auto& [id, s] : sessions_)
-    if (s->host == host) ++n;
-  return n;
+  auto it = perAddress_.find(host);
+  return it == perAddress_.end() ? 0 : it->second;
 }
 
 void RoomServer::OnConnect(ENetPeer* peer) {
@@ -55,6 +53,7 @@ void RoomServer::OnConnect(ENetPeer* peer) {
   // on a jittery link a client's copies of the others stood still that long.
   enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
   log_->info("connect {} (session {})", s->address, s->id);
+  ++perAddress_[host];
   sessions_[s->id] = std::move(s);
 }
 
@@ -101,7 +100,11 @@ void RoomServer::Forget(Session& s, const char* why) {
     lobbyDirty_.insert(s.version);
   }
   lobbyStale_.erase(s.id);
-  if (s.peer) s.peer->data = nullptr;
+  if (s.peer) {
+    s.peer->data = nullptr;
+    if (auto it = perAddress_.find(s.host); it != perAddress_.end() && --it->second <= 0)
+      perAddress_.erase(it);
+  }
   sessions_.erase(s.id);
 }
 

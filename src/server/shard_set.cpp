@@ -2,6 +2,8 @@
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace bv::server {
@@ -46,9 +48,14 @@ bool ShardSet::Start(std::string* error) {
   if (!front_->Start(error)) return false;
   for (auto& s : shards_)
     if (!s->Start(error)) return false;
-  auto run = [this](RoomServer* host) { host->Run(stop_); };
-  threads_.emplace_back(run, front_.get());
-  for (auto& s : shards_) threads_.emplace_back(run, s.get());
+  // Named, so that per-thread tools (top -H, perf) tell the hosts apart.
+  auto run = [this](RoomServer* host, std::string name) {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    host->Run(stop_);
+  };
+  threads_.emplace_back(run, front_.get(), "bv-front");
+  for (size_t i = 0; i < shards_.size(); ++i)
+    threads_.emplace_back(run, shards_[i].get(), "bv-shard" + std::to_string(i + 1));
   front_->log().info("{} shards of {} users each on ports {}..{}", shards_.size(), shards_[0]->capacity(),
                      shards_.front()->port(), shards_.back()->port());
   return true;
