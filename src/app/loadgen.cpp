@@ -168,10 +168,11 @@ class Worker {
               Frame(b, Micros(sh_.epoch));
               b.link->Flush();
               if (!sh_.over) ++framesSent_;
-              // Behind, like a game that missed frames: the next one at once, then the usual pace
-              // (no burst of the frames missed).
+              // Behind by a whole frame or more: those frames are missed, as a game that stalls
+              // misses them (no burst), and the client keeps its own phase: moved to "now", the
+              // clients of a late thread would all send in step from then on.
               b.nextFrame += frameMicros;
-              if (b.nextFrame < now) b.nextFrame = now;
+              while (b.nextFrame + frameMicros <= now) b.nextFrame += frameMicros;
             }
             if (b.joined) nextDue = std::min(nextDue, b.nextFrame);
           }
