@@ -18,6 +18,13 @@ DirectorySync::~DirectorySync() { Stop(); }
 void DirectorySync::Start() {
   if (thread_.joinable()) return;
   lastHeard_ = std::chrono::steady_clock::now();
+  directory_->EnableClaims([this] {
+    {
+      std::lock_guard lock(mutex_);
+      claimsDue_ = true;
+    }
+    wake_.notify_all();
+  });
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -32,18 +39,52 @@ void DirectorySync::End(bool remove) {
   wake_.notify_all();
   if (!thread_.joinable()) return;
   thread_.join();
-  if (remove) store_->Remove(process_);
+  directory_->DisableClaims();
+  if (remove) {
+    std::vector<RoomClaim> release;
+    for (auto& h : directory_->LocalHosts())
+      for (auto& r : h.rooms) release.push_back({r.version, r.name, h.id});
+    store_->Release(release);
+    store_->Remove(process_);
+  }
   directory_->SetRemote({});
 }
 
 void DirectorySync::Run() {
   std::unique_lock lock(mutex_);
+  auto next = std::chrono::steady_clock::now();
   while (!stop_) {
+    bool round = std::chrono::steady_clock::now() >= next;
+    claimsDue_ = false;
     lock.unlock();
-    Round();
+    if (round) {
+      Round();
+      Claims(true);
+      next = std::chrono::steady_clock::now() + options_.refresh;
+    } else {
+      Claims(false);
+    }
     lock.lock();
-    wake_.wait_for(lock, options_.refresh, [this] { return stop_; });
+    wake_.wait_until(lock, next, [this] { return stop_ || claimsDue_; });
   }
+}
+
+void DirectorySync::Claims(bool refresh) {
+  std::vector<RoomClaim> ask, release;
+  directory_->ClaimsToSend(refresh, &ask, &release);
+  std::string error;
+  if (!release.empty()) store_->Release(release);
+  if (ask.empty()) return;
+  std::vector<bool> held;
+  if (!store_->Claim(ask, options_.expiry, &held, &error)) {
+    if (!failing_) log_->warn("room directory: {}; new rooms are made without claiming their names", error);
+    failing_ = true;
+    directory_->ClaimAnswers(ask, nullptr);
+    return;
+  }
+  for (auto& c : directory_->ClaimAnswers(ask, &held))
+    log_->warn("room directory: room '{}' of {} is claimed by another server too (both keep it)", c.name,
+               c.host);
 }
 
 void DirectorySync::Round() {

@@ -2,6 +2,9 @@
 // writes what this process's hosts last published (the entry expires unless refreshed) and reads
 // the other processes' hosts into the directory. The hosts' threads never wait for the network.
 // When the store cannot be read for longer than the expiry, what it said is forgotten too.
+// It also claims room names in the store for the hosts about to create them (answered at once,
+// between refreshes), keeps the claims of rooms its hosts list with every refresh and gives up the
+// others, so two processes cannot both create a room of the same name.
 #pragma once
 
 #include <spdlog/logger.h>
@@ -40,6 +43,8 @@ class DirectorySync {
  private:
   void Run();
   void Round();
+  // Sends the waiting claims (with `refresh`: keeps the held ones and gives up the unlisted too).
+  void Claims(bool refresh);
   void End(bool remove);
 
   std::shared_ptr<RoomDirectory> directory_;
@@ -50,6 +55,7 @@ class DirectorySync {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  bool claimsDue_ = false;
   std::thread thread_;
   // Sync thread only.
   std::chrono::steady_clock::time_point lastHeard_;

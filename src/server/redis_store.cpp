@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 #include "server/directory_codec.h"
@@ -18,6 +19,17 @@ using Reply = std::unique_ptr<redisReply, FreeReply>;
 Reply Command(redisContext* c, int argc, const char** argv, const size_t* lens) {
   return Reply(static_cast<redisReply*>(redisCommandArgv(c, argc, argv, lens)));
 }
+
+// Atomic in the store: a name free or already the host's is (re)claimed for the host; another
+// host's claim is left alone.
+constexpr const char* kClaimScript =
+    "local v = redis.call('GET', KEYS[1]) "
+    "if v == false then redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) return 1 end "
+    "if v == ARGV[1] then redis.call('PEXPIRE', KEYS[1], ARGV[2]) return 1 end "
+    "return 0";
+// Deletes the claim only while it is still the host's.
+constexpr const char* kReleaseScript =
+    "if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end return 0";
 
 timeval ToTimeval(std::chrono::milliseconds ms) {
   return timeval{static_cast<time_t>(ms.count() / 1000), static_cast<suseconds_t>(ms.count() % 1000 * 1000)};
@@ -146,6 +158,55 @@ void RedisStore::Remove(const std::string& process) {
   const char* argv[] = {"DEL", key.c_str()};
   const size_t lens[] = {3, key.size()};
   if (!Command(c_, 2, argv, lens)) Failed("DEL", nullptr);
+}
+
+std::string RedisStore::ClaimKey(const std::string& version, const std::string& name) {
+  return kClaimPrefix + std::to_string(version.size()) + ":" + version + ":" + name;
+}
+
+bool RedisStore::EvalEach(const char* script, const std::vector<RoomClaim>& claims, const std::string& extra,
+                          std::vector<long long>* out, std::string* error) {
+  out->clear();
+  if (claims.empty()) return true;
+  if (!Connect(error)) return false;
+  const size_t scriptLen = std::strlen(script);
+  for (auto& c : claims) {
+    std::string key = ClaimKey(c.version, c.name);
+    const char* argv[] = {"EVAL", script, "1", key.c_str(), c.host.c_str(), extra.c_str()};
+    const size_t lens[] = {4, scriptLen, 1, key.size(), c.host.size(), extra.size()};
+    int argc = extra.empty() ? 5 : 6;
+    if (redisAppendCommandArgv(c_, argc, argv, lens) != REDIS_OK) return Failed("EVAL", error);
+  }
+  bool odd = false;
+  for (size_t i = 0; i < claims.size(); ++i) {
+    void* raw = nullptr;
+    if (redisGetReply(c_, &raw) != REDIS_OK || !raw) return Failed("EVAL", error);
+    Reply r(static_cast<redisReply*>(raw));
+    if (r->type == REDIS_REPLY_INTEGER)
+      out->push_back(r->integer);
+    else
+      odd = true, out->push_back(0);
+  }
+  if (odd) {
+    if (error) *error = "redis EVAL answered oddly";
+    return false;
+  }
+  return true;
+}
+
+bool RedisStore::Claim(const std::vector<RoomClaim>& claims, std::chrono::milliseconds ttl,
+                       std::vector<bool>* held, std::string* error) {
+  std::vector<long long> got;
+  if (!EvalEach(kClaimScript, claims, std::to_string(std::max<int64_t>(1, ttl.count())), &got, error))
+    return false;
+  held->clear();
+  for (long long g : got) held->push_back(g == 1);
+  return true;
+}
+
+void RedisStore::Release(const std::vector<RoomClaim>& claims) {
+  std::vector<long long> got;
+  EvalEach(kReleaseScript, claims, "", &got, nullptr);
 }
 
 }  // namespace bv::server

@@ -1,6 +1,7 @@
 #include "server/room_directory.h"
 
 #include <algorithm>
+#include <set>
 
 namespace bv::server {
 
@@ -192,6 +193,102 @@ std::vector<DirectoryRoom> RoomDirectory::RoomsOf(const std::string& version) co
   for (auto& [id, h] : local_) add(h);
   for (auto& h : remote_) add(h);
   return out;
+}
+
+// ---- claims ----
+
+namespace {
+// A claim for a room its host does not list (yet) is kept this long: the room is listed within a
+// publish of its creation.
+constexpr std::chrono::seconds kUnlistedClaimFor{2};
+// How long a name is known to be taken before the store is asked again.
+constexpr std::chrono::seconds kTakenFor{1};
+}  // namespace
+
+void RoomDirectory::EnableClaims(std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  wakeClaims_ = std::move(wake);
+}
+
+void RoomDirectory::DisableClaims() {
+  std::lock_guard lock(mutex_);
+  wakeClaims_ = nullptr;
+  claims_.clear();
+  ++generation_;
+}
+
+RoomDirectory::Claim RoomDirectory::ClaimRoom(const std::string& version, const std::string& name,
+                                              const std::string& hostId) {
+  std::function<void()> wake;
+  Claim state = Claim::Held;
+  {
+    std::lock_guard lock(mutex_);
+    if (!wakeClaims_) return Claim::Held;
+    auto now = Clock::now();
+    auto [it, fresh] = claims_.try_emplace({version, name});
+    ClaimEntry& c = it->second;
+    if (!fresh && c.host == hostId && !(c.state == Claim::Taken && now - c.since > kTakenFor)) return c.state;
+    if (!fresh && c.host != hostId && c.state != Claim::Taken) return Claim::Taken;  // another host here
+    c = ClaimEntry{hostId, Claim::Pending, now, false};
+    state = Claim::Pending;
+    wake = wakeClaims_;
+  }
+  wake();  // outside the lock: the sync thread takes its own
+  return state;
+}
+
+void RoomDirectory::ClaimsToSend(bool refresh, std::vector<RoomClaim>* ask, std::vector<RoomClaim>* release) {
+  std::lock_guard lock(mutex_);
+  ask->clear();
+  release->clear();
+  if (!wakeClaims_) return;
+  auto now = Clock::now();
+  if (refresh) {
+    // Every room this process lists is claimed for its host (also rooms made while the store was away).
+    std::set<std::pair<std::string, std::string>> listed;
+    for (auto& [id, h] : local_)
+      for (auto& r : h.rooms) {
+        listed.insert({r.version, r.name});
+        auto [it, fresh] = claims_.try_emplace({r.version, r.name});
+        if (fresh || it->second.state == Claim::Taken) it->second = ClaimEntry{id, Claim::Held, now, false};
+      }
+    for (auto it = claims_.begin(); it != claims_.end();) {
+      const ClaimEntry& c = it->second;
+      bool gone = !listed.count(it->first) && now - c.since > kUnlistedClaimFor;
+      if (c.state == Claim::Held && gone) release->push_back({it->first.first, it->first.second, c.host});
+      if ((c.state == Claim::Held && gone) || (c.state == Claim::Taken && now - c.since > kTakenFor))
+        it = claims_.erase(it);
+      else
+        ++it;
+    }
+  }
+  for (auto& [key, c] : claims_)
+    if (c.state == Claim::Pending || (refresh && c.state == Claim::Held))
+      ask->push_back({key.first, key.second, c.host});
+}
+
+std::vector<RoomClaim> RoomDirectory::ClaimAnswers(const std::vector<RoomClaim>& asked,
+                                                   const std::vector<bool>* held) {
+  std::lock_guard lock(mutex_);
+  std::vector<RoomClaim> conflicts;
+  auto now = Clock::now();
+  for (size_t i = 0; i < asked.size(); ++i) {
+    auto it = claims_.find({asked[i].version, asked[i].name});
+    if (it == claims_.end() || it->second.host != asked[i].host) continue;
+    ClaimEntry& c = it->second;
+    bool ours = !held || (i < held->size() && (*held)[i]);
+    if (c.state == Claim::Pending) {
+      c.state = ours ? Claim::Held : Claim::Taken;
+      c.since = now;
+    } else if (c.state == Claim::Held) {
+      // A room already made here whose name another host holds now (its claim lapsed while the
+      // store was away): it stays, and is said once.
+      if (!ours && !c.conflict) conflicts.push_back(asked[i]);
+      c.conflict = !ours;
+    }
+  }
+  ++generation_;
+  return conflicts;
 }
 
 }  // namespace bv::server

@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "server/directory_store.h"
 
 namespace bv::server {
 
@@ -71,6 +74,23 @@ class RoomDirectory {
   int32_t UsersOf(const std::string& version) const;
   std::vector<DirectoryRoom> RoomsOf(const std::string& version) const;
 
+  // ---- room names claimed in a shared store before a room is created (see DirectorySync) ----
+  enum class Claim {
+    Held,     // the host may create the room (always so while claims are off)
+    Pending,  // asked; the directory's generation moves when the store has answered
+    Taken,    // another host holds the name
+  };
+  // Claims are on while a sync thread answers them; `wake` tells it that one is waiting.
+  void EnableClaims(std::function<void()> wake);
+  void DisableClaims();
+  Claim ClaimRoom(const std::string& version, const std::string& name, const std::string& hostId);
+  // For the sync thread: the claims to send now (new ones; with `refresh`, every held one too) and,
+  // with `refresh`, the ones to give up (rooms no longer listed by their host of this process).
+  void ClaimsToSend(bool refresh, std::vector<RoomClaim>* ask, std::vector<RoomClaim>* release);
+  // The store's answers to `asked` (null: it could not be reached, and rooms are created unclaimed
+  // rather than not at all). Returns the rooms this process lists that another host claims too.
+  std::vector<RoomClaim> ClaimAnswers(const std::vector<RoomClaim>& asked, const std::vector<bool>* held);
+
  private:
   using PendingKey = std::tuple<std::string, std::string, std::string>;  // host, version, room
   void Expire(Clock::time_point now);
@@ -86,6 +106,14 @@ class RoomDirectory {
   std::map<PendingKey, std::deque<Clock::time_point>> pending_;
   std::map<PendingKey, int> placed_;  // places of rooms placed and not yet listed by their host
   uint64_t generation_ = 0;
+  struct ClaimEntry {
+    std::string host;
+    Claim state = Claim::Pending;
+    Clock::time_point since;
+    bool conflict = false;  // listed here and claimed by another host too (said once)
+  };
+  std::function<void()> wakeClaims_;                                  // empty: claims are off
+  std::map<std::pair<std::string, std::string>, ClaimEntry> claims_;  // (version, room name)
 };
 
 }  // namespace bv::server

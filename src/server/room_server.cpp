@@ -111,6 +111,7 @@ void RoomServer::Poll(int timeoutMs) {
     HandleEvents(r, ev);
     SweepAdmission();
     PublishIfDue(false);
+    RetryParked();
     PushLobby();
     Flush();
   }

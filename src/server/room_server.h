@@ -102,6 +102,7 @@ class RoomServer {
     std::vector<bool> known;                          // room name ids this client was told
     net::Writer reliable, stream;
     bool queued = false;    // in dirty_
+    bool parked = false;    // its room entry waits (parked_)
     size_t notReading = 0;  // bytes ENet held for it when it was found not reading
     double tokens = 0, byteTokens = 0;
     std::chrono::steady_clock::time_point refill, lastFlush, connected, nextLobby;
@@ -146,6 +147,9 @@ class RoomServer {
   // True when the entry was answered here (handed over or refused); false: this host takes it.
   bool RouteEntry(Session& s, const net::EnterRoom& m);
   void HandOver(Session& s, const HostState& to, const net::EnterRoom& m);
+  // The entry waits for the directory (a room name's claim); tried again when the directory moves.
+  void Park(Session& s, const net::EnterRoom& m);
+  void RetryParked();
   void PublishIfDue(bool force);
   void FillLobby(const std::string& version, net::RoomList& list, net::LobbyStats& counts);
   bool AtCapacity() const;
@@ -219,6 +223,15 @@ class RoomServer {
   std::vector<std::pair<std::string, std::string>>
       arrivals_;  // (version, room) since the last publish  // other hosts changed what the lobby shows
   std::chrono::steady_clock::time_point lastPublish_;
+  struct Parked {
+    uint32_t session;
+    net::EnterRoom entry;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::vector<Parked> parked_;
+  bool claimsMoved_ = false;
+  bool retrying_ = false;  // a parked entry is being tried again, until retryUntil_
+  std::chrono::steady_clock::time_point retryUntil_;
 };
 
 }  // namespace bv::server

@@ -9,7 +9,7 @@ void RoomServer::OnEnterRoom(Session& s, net::EnterRoom& m) {
   auto fail = [&](net::ErrorCode c) {
     Send(s, net::OpFailed{static_cast<uint8_t>(op), static_cast<uint8_t>(c)});
   };
-  if (s.room) return fail(net::ErrorCode::AlreadyInRoom);
+  if (s.room || s.parked) return fail(net::ErrorCode::AlreadyInRoom);
   if (config_.directory && RouteEntry(s, m)) return;
   auto mode = static_cast<net::JoinMode>(m.mode);
   RoomKey key{s.version, m.name};

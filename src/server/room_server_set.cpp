@@ -10,6 +10,9 @@ namespace {
 
 constexpr auto kPublishEvery = std::chrono::milliseconds(50);
 constexpr size_t kListedRooms = 500;
+// An entry waiting for a room name's claim (or for the room another server claimed to be listed)
+// gives up after this long.
+constexpr auto kParkedFor = std::chrono::seconds(3);
 
 }  // namespace
 
@@ -33,9 +36,28 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     arrivals_.emplace_back(s.version, m.name);
     return AtCapacity();
   };
+  // A room made here takes its name's claim first: another server may be making it this moment.
+  // False: the entry waits (or was refused).
+  auto claimed = [&] {
+    if (rooms_.count({s.version, m.name})) return true;
+    switch (dir.ClaimRoom(s.version, m.name, config_.hostId)) {
+      case RoomDirectory::Claim::Held:
+        return true;
+      case RoomDirectory::Claim::Taken:
+        // Made elsewhere: a join follows it once it is listed.
+        if (mode == net::JoinMode::Create) return !fail(net::ErrorCode::NameTaken);
+        [[fallthrough]];
+      case RoomDirectory::Claim::Pending:
+        Park(s, m);
+        return false;
+    }
+    return false;
+  };
   if (auto owner = dir.Owner(s.version, m.name)) {
-    if (owner->id == config_.hostId)
+    if (owner->id == config_.hostId) {
+      if (!claimed()) return true;
       return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
+    }
     if (mode == net::JoinMode::Create) return fail(net::ErrorCode::NameTaken);
     if (owner->load >= owner->capacity) {
       log_->warn("session {}: room '{}' is on {} with {} of {} users", s.id, m.name, owner->id, owner->load,
@@ -49,7 +71,10 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
   if (mode == net::JoinMode::Join) return fail(net::ErrorCode::RoomMissing);
   // A room host takes a new room itself: the front host that sent the player placed it here, and
   // placing it again could send them back and forth between processes whose views differ.
-  if (config_.ownsRooms) return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
+  if (config_.ownsRooms) {
+    if (!claimed()) return true;
+    return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
+  }
   const int32_t places =
       m.maxPlayers <= 0 ? net::Limits::kMaxPlayers : std::min(m.maxPlayers, net::Limits::kMaxPlayers);
   auto to = dir.Place(s.version, m.name, places);
@@ -57,9 +82,46 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     log_->warn("session {}: no room host has room for '{}': server full", s.id, m.name);
     return fail(net::ErrorCode::ServerFull);
   }
-  if (to->id == config_.hostId) return here() ? fail(net::ErrorCode::ServerFull) : false;
+  if (to->id == config_.hostId) {
+    if (!claimed()) return true;
+    return here() ? fail(net::ErrorCode::ServerFull) : false;
+  }
   HandOver(s, *to, m);
   return true;
+}
+
+void RoomServer::Park(Session& s, const net::EnterRoom& m) {
+  auto now = std::chrono::steady_clock::now();
+  // Parked again on a retry: it keeps its first deadline.
+  auto until = retrying_ ? retryUntil_ : now + kParkedFor;
+  if (now >= until) {
+    log_->warn("session {}: room '{}': its name is held by another server, which does not list it", s.id,
+               m.name);
+    auto op = static_cast<uint8_t>(static_cast<uint8_t>(net::Op::CreateRoom) + m.mode);
+    Send(s, net::OpFailed{op, static_cast<uint8_t>(net::ErrorCode::NameTaken)});
+    return;
+  }
+  s.parked = true;
+  parked_.push_back({s.id, m, until});
+}
+
+void RoomServer::RetryParked() {
+  if (parked_.empty()) return;
+  auto now = std::chrono::steady_clock::now();
+  bool due = claimsMoved_;
+  for (auto& p : parked_) due |= now >= p.until;
+  if (!due) return;
+  claimsMoved_ = false;
+  for (auto& p : std::exchange(parked_, {})) {
+    auto it = sessions_.find(p.session);
+    if (it == sessions_.end()) continue;
+    Session& s = *it->second;
+    s.parked = false;
+    retrying_ = true;
+    retryUntil_ = p.until;
+    OnEnterRoom(s, p.entry);
+    retrying_ = false;
+  }
 }
 
 void RoomServer::HandOver(Session& s, const HostState& to, const net::EnterRoom& m) {
@@ -98,6 +160,7 @@ void RoomServer::PublishIfDue(bool force) {
   if (uint64_t g = dir.generation(); g != seenGeneration_) {
     seenGeneration_ = g;
     directoryMoved_ = true;
+    claimsMoved_ = true;
   }
 }
 

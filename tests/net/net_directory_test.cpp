@@ -171,5 +171,43 @@ TEST_F(NetDirectoryTest, ANewRoomGoesToTheLeastLoadedServerAndItsPlayersFollow) 
   EXPECT_EQ(dan.net().playerList().size(), 2u);
 }
 
+TEST_F(NetDirectoryTest, PlayersOfTwoServersMakingOneNewRoomAtOnceMeetInOneRoom) {
+  Process& a = StartProcess("A");
+  Process& b = StartProcess("B");
+  const std::string twinKey = server::RedisStore::ClaimKey("1.0", "Twin");
+  // Asked in the same frame, well within one directory refresh: neither server lists the room yet.
+  Client& ann = ClientOf(a, "ann");
+  Client& bob = ClientOf(b, "bob");
+  ann.net().JoinOrCreateRoom("Twin", {.maxPlayers = 5});
+  bob.net().JoinOrCreateRoom("Twin", {.maxPlayers = 5});
+  ASSERT_TRUE(PumpUntil([&] { return ann.net().inRoom() && bob.net().inRoom(); }, 4000));
+  ASSERT_NE(OwnerOf(ann), nullptr);
+  EXPECT_EQ(OwnerOf(ann), OwnerOf(bob));
+  EXPECT_EQ(ann.events->Has("Created") + bob.events->Has("Created"), 1);
+  ASSERT_TRUE(
+      PumpUntil([&] { return ann.net().playerList().size() == 2 && bob.net().playerList().size() == 2; }));
+  EXPECT_EQ(redis_->Command("EXISTS " + twinKey), ":1");
+
+  // Only one of two asking to create the same new room makes it; the other hears the name is taken.
+  Client& cat = ClientOf(a, "cat");
+  Client& dan = ClientOf(b, "dan");
+  cat.net().CreateRoom("Solo", {});
+  dan.net().CreateRoom("Solo", {});
+  const std::string taken = "CreateFailed:" + std::to_string(static_cast<int>(net::ErrorCode::NameTaken));
+  ASSERT_TRUE(PumpUntil([&] { return cat.net().inRoom() || dan.net().inRoom(); }, 4000));
+  Client& maker = cat.net().inRoom() ? cat : dan;
+  Client& other = &maker == &cat ? dan : cat;
+  ASSERT_TRUE(PumpUntil([&] { return other.events->Has(taken); }, 4000));
+  EXPECT_FALSE(other.net().inRoom());
+
+  // The room closes with its last player: its name is free again, in the store too.
+  ann.net().LeaveRoom();
+  bob.net().LeaveRoom();
+  ASSERT_TRUE(PumpUntil([&] { return redis_->Command("EXISTS " + twinKey) == ":0"; }, 8000));
+  Client& eve = ClientOf(b, "eve");
+  ASSERT_TRUE(JoinRoom(eve, "Twin"));
+  EXPECT_TRUE(eve.events->Has("Created"));
+}
+
 }  // namespace
 }  // namespace bv::test

@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 struct SharedEntries {
   std::mutex mutex;
   std::map<std::string, std::string> entries;
+  std::map<std::pair<std::string, std::string>, std::string> claims;  // (version, room) -> host
   std::atomic<bool> down{false};
 };
 
@@ -42,6 +43,24 @@ class MemoryStore : public DirectoryStore {
   void Remove(const std::string& process) override {
     std::lock_guard lock(shared_->mutex);
     shared_->entries.erase(process);
+  }
+  bool Claim(const std::vector<RoomClaim>& claims, std::chrono::milliseconds, std::vector<bool>* held,
+             std::string* error) override {
+    if (shared_->down) return *error = "store down", false;
+    std::lock_guard lock(shared_->mutex);
+    held->clear();
+    for (auto& c : claims) {
+      auto [it, fresh] = shared_->claims.try_emplace({c.version, c.name}, c.host);
+      held->push_back(fresh || it->second == c.host);
+    }
+    return true;
+  }
+  void Release(const std::vector<RoomClaim>& claims) override {
+    std::lock_guard lock(shared_->mutex);
+    for (auto& c : claims)
+      if (auto it = shared_->claims.find({c.version, c.name});
+          it != shared_->claims.end() && it->second == c.host)
+        shared_->claims.erase(it);
   }
 
  private:
@@ -91,6 +110,51 @@ TEST(DirectorySyncTest, AStoreOutageLongerThanTheExpiryForgetsTheOthersUntilItAn
   // A clean stop takes B's entry with it.
   b.Stop();
   ASSERT_TRUE(Eventually([&] { return dirA->RoomsOf("1.0").size() == 1; }));
+}
+
+TEST(DirectorySyncTest, ARoomNameAskedForByTwoProcessesAtOnceGoesToOneAndIsFreedWhenItsRoomCloses) {
+  auto shared = std::make_shared<SharedEntries>();
+  auto log = std::make_shared<spdlog::logger>("test");
+  log->set_level(spdlog::level::off);
+  DirectorySyncOptions fast{.refresh = 5ms, .expiry = 100ms};
+  auto dirA = std::make_shared<RoomDirectory>(), dirB = std::make_shared<RoomDirectory>();
+  using Claim = RoomDirectory::Claim;
+  // Without a sync thread a lone process claims nothing from anyone.
+  EXPECT_EQ(dirA->ClaimRoom("1.0", "Twin", "A/shard1"), Claim::Held);
+  DirectorySync a(dirA, std::make_unique<MemoryStore>(shared), "A", log, fast);
+  DirectorySync b(dirB, std::make_unique<MemoryStore>(shared), "B", log, fast);
+  a.Start();
+  b.Start();
+
+  Claim atA = dirA->ClaimRoom("1.0", "Twin", "A/shard1"), atB = dirB->ClaimRoom("1.0", "Twin", "B/shard1");
+  EXPECT_EQ(atA, Claim::Pending);
+  EXPECT_EQ(atB, Claim::Pending);
+  ASSERT_TRUE(Eventually([&] {
+    atA = dirA->ClaimRoom("1.0", "Twin", "A/shard1");
+    atB = dirB->ClaimRoom("1.0", "Twin", "B/shard1");
+    return atA != Claim::Pending && atB != Claim::Pending;
+  }));
+  ASSERT_NE(atA, atB);
+  auto [winner, loser] = atA == Claim::Held ? std::pair{dirA, dirB} : std::pair{dirB, dirA};
+  const std::string winnerHost = winner == dirA ? "A/shard1" : "B/shard1";
+  const std::string loserHost = winner == dirA ? "B/shard1" : "A/shard1";
+  // Other names are not held up by it.
+  ASSERT_TRUE(Eventually([&] { return loser->ClaimRoom("1.0", "Other", loserHost) == Claim::Held; }));
+
+  // The winner makes the room and lists it; the store holds the name for it.
+  HostState h = ShardOf(winnerHost.substr(0, 1));
+  h.rooms = {{"1.0", "Twin", 1, 5, true}};
+  winner->Publish(h);
+  {
+    std::lock_guard lock(shared->mutex);
+    EXPECT_EQ(shared->claims.at({"1.0", "Twin"}), winnerHost);
+  }
+  // The room closes: the name is given up and the other process may make it.
+  h.rooms.clear();
+  winner->Publish(h);
+  ASSERT_TRUE(Eventually([&] { return loser->ClaimRoom("1.0", "Twin", loserHost) == Claim::Held; }));
+  std::lock_guard lock(shared->mutex);
+  EXPECT_EQ(shared->claims.at({"1.0", "Twin"}), loserHost);
 }
 
 }  // namespace
