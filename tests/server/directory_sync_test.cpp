@@ -135,7 +135,8 @@ TEST(DirectorySyncTest, ARoomNameAskedForByTwoProcessesAtOnceGoesToOneAndIsFreed
     return atA != Claim::Pending && atB != Claim::Pending;
   }));
   ASSERT_NE(atA, atB);
-  auto [winner, loser] = atA == Claim::Held ? std::pair{dirA, dirB} : std::pair{dirB, dirA};
+  std::shared_ptr<RoomDirectory> winner = atA == Claim::Held ? dirA : dirB;
+  std::shared_ptr<RoomDirectory> loser = atA == Claim::Held ? dirB : dirA;
   const std::string winnerHost = winner == dirA ? "A/shard1" : "B/shard1";
   const std::string loserHost = winner == dirA ? "B/shard1" : "A/shard1";
   // Other names are not held up by it.
