@@ -224,6 +224,8 @@ int RunBotLoad(const BotLoadOptions& o) {
           add(d.messagesOut, after[i].messagesOut, before[i].messagesOut);
           add(d.bytesIn, after[i].bytesIn, before[i].bytesIn);
           add(d.bytesOut, after[i].bytesOut, before[i].bytesOut);
+          add(d.datagramsIn, after[i].datagramsIn, before[i].datagramsIn);
+          add(d.datagramsOut, after[i].datagramsOut, before[i].datagramsOut);
           busy += static_cast<double>(after[i].busyMicros - before[i].busyMicros) / (hs * 1e6);
         }
         const double n = std::max(1, o.clients);
@@ -236,6 +238,9 @@ int RunBotLoad(const BotLoadOptions& o) {
         out["client_messages_up_per_s"] = static_cast<double>(d.messagesIn) / n;
         out["client_up_bytes_per_s"] = static_cast<double>(d.bytesIn) / n;
         out["client_down_bytes_per_s"] = static_cast<double>(d.bytesOut) / n;
+        // As the protocol-level loadgen counts them (its figures add the IP and UDP headers).
+        out["client_up_datagrams_per_s"] = static_cast<double>(d.datagramsIn) / n;
+        out["client_down_datagrams_per_s"] = static_cast<double>(d.datagramsOut) / n;
       } else {
         std::fprintf(stderr, "loadgen: a host did not report its counters; the server's figures left out\n");
       }
