@@ -21,11 +21,13 @@ void DrawFrame(Canvas& c, int frame) {
 
 TEST(FillCacheTest, RepeatedFillsReplayToTheSamePixelsAsAFreshCanvas) {
   Canvas cached(80, 48);
+  cached.SetDiscStamps(false);  // the circles go through the cache as well
   for (int frame = 0; frame < 5; ++frame) {
     SCOPED_TRACE(frame);
     cached.BeginFrame();
     DrawFrame(cached, frame);
     Canvas fresh(80, 48);  // never begins a frame: it rasterizes every fill
+    fresh.SetDiscStamps(false);
     DrawFrame(fresh, frame);
     EXPECT_EQ(std::memcmp(cached.pixels(), fresh.pixels(), 80 * 48 * 4), 0);
   }

@@ -11,14 +11,6 @@ namespace bv {
 
 namespace {
 
-inline uint32_t BlendPixel(uint32_t d, uint32_t s, uint32_t a) {
-  uint32_t ia = 256 - a;
-  uint32_t r = ((d & 255) * ia + (s & 255) * a) >> 8;
-  uint32_t g = ((d >> 8 & 255) * ia + (s >> 8 & 255) * a) >> 8;
-  uint32_t b = ((d >> 16 & 255) * ia + (s >> 16 & 255) * a) >> 8;
-  return r | g << 8 | b << 16 | 0xff000000u;
-}
-
 #if defined(__SSE2__)
 // Two pixels in 16-bit lanes; the products stay below 2^16 because d, s <= 255 and a <= 256.
 inline __m128i Mix(__m128i d16, __m128i s16, __m128i a16) {
@@ -168,6 +160,31 @@ float BlendCells(uint32_t* dst, float* cells, int count, float sum, const Covera
     if (a) dst[i] = BlendPixel(dst[i], style.rgb, static_cast<uint32_t>(a));
   }
   return sum;
+}
+
+void BlendCoverage(uint32_t* dst, const float* coverage, int count, const CoverageStyle& style) {
+  int i = 0;
+#if defined(__SSE2__)
+  __m128i s16 = Spread(style.rgb);
+  const __m128 one = _mm_set1_ps(1.0f), low = _mm_set1_ps(0.004f), high = _mm_set1_ps(0.996f);
+  const __m128 alpha = _mm_set1_ps(style.alpha), scale = _mm_set1_ps(256.0f);
+  const __m128i full = _mm_set1_epi32(style.opaque ? 256 : -1);
+  const __m128 fullMask = style.opaque ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+  for (; i + 4 <= count; i += 4) {
+    __m128 cov = _mm_min_ps(_mm_loadu_ps(coverage + i), one);
+    __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_mul_ps(cov, alpha), scale));
+    __m128i isFull = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(cov, high), fullMask));
+    w = _mm_or_si128(_mm_andnot_si128(isFull, w), _mm_and_si128(isFull, full));
+    w = _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(cov, low)), w);
+    __m128i w16 = _mm_packs_epi32(w, w);
+    __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), s16, _mm_unpacklo_epi32(pairs, pairs),
+                               _mm_unpackhi_epi32(pairs, pairs)));
+  }
+#endif
+  for (; i < count; ++i)
+    if (int a = style.Weight(coverage[i])) dst[i] = BlendPixel(dst[i], style.rgb, static_cast<uint32_t>(a));
 }
 
 }  // namespace bv

@@ -7,6 +7,15 @@
 
 namespace bv {
 
+// One pixel by a 0..256 weight.
+inline uint32_t BlendPixel(uint32_t d, uint32_t s, uint32_t a) {
+  uint32_t ia = 256 - a;
+  uint32_t r = ((d & 255) * ia + (s & 255) * a) >> 8;
+  uint32_t g = ((d >> 8 & 255) * ia + (s >> 8 & 255) * a) >> 8;
+  uint32_t b = ((d >> 16 & 255) * ia + (s >> 16 & 255) * a) >> 8;
+  return r | g << 8 | b << 16 | 0xff000000u;
+}
+
 // Sets count pixels to one value.
 void FillPixels(uint32_t* dst, int count, uint32_t value);
 // One weight for the whole run.
@@ -31,5 +40,8 @@ struct CoverageStyle {
 // written there too (BlendWeights with them later gives the same pixels).
 float BlendCells(uint32_t* dst, float* cells, int count, float sum, const CoverageStyle& style,
                  uint16_t* record = nullptr);
+
+// Blends the colour over count pixels by the coverage of each (not accumulated).
+void BlendCoverage(uint32_t* dst, const float* coverage, int count, const CoverageStyle& style);
 
 }  // namespace bv

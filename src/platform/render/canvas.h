@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/render/disc_stamps.h"
 
 namespace bv {
 
@@ -65,6 +66,10 @@ class Canvas {
   // weights it blended and then replayed, giving the same pixels; entries unused for a frame go.
   void BeginFrame();
   size_t cachedFills() const { return fillCache_.size(); }
+  // Small discs are blended from stamps of their coverage (see DiscStamps); false draws them as any
+  // other fill (the reference the stamps are measured against).
+  void SetDiscStamps(bool on) { useStamps_ = on; }
+  size_t discStamps() const { return stamps_.size(); }
 
   // Contour builders (counter-clockwise on screen is not required: fills orient them).
   static Contour Circle(Vec2 center, float radius, int segments = 0);
@@ -95,6 +100,8 @@ class Canvas {
   static bool SameFill(const FillRecord& r, const Contour* contours, size_t count, float alpha);
   uint64_t frame_ = 0;
   std::unordered_map<uint64_t, FillRecord> fillCache_;
+  DiscStamps stamps_;
+  bool useStamps_ = true;
   bool SeenBefore(uint64_t key) const;
   // Hashes of fills met this frame, and the last frame's as an open-addressed table.
   std::vector<uint64_t> seenNow_, seenBefore_;
