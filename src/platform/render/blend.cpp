@@ -3,34 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/render/blend_simd.h"
 
 namespace bv {
 
-namespace {
-
 #if defined(__SSE2__)
-// Two pixels in 16-bit lanes; the products stay below 2^16 because d, s <= 255 and a <= 256.
-inline __m128i Mix(__m128i d16, __m128i s16, __m128i a16) {
-  __m128i ia16 = _mm_sub_epi16(_mm_set1_epi16(256), a16);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, ia16), _mm_mullo_epi16(s16, a16)), 8);
-}
-
-inline __m128i Blend4(__m128i d, __m128i s16, __m128i alo, __m128i ahi) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i lo = Mix(_mm_unpacklo_epi8(d, zero), s16, alo);
-  __m128i hi = Mix(_mm_unpackhi_epi8(d, zero), s16, ahi);
-  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xff000000u)));
-}
-
-inline __m128i Spread(uint32_t rgb) {
-  return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(rgb | 0xff000000u)), _mm_setzero_si128());
-}
+using namespace blend_simd;
 #endif
-
-}  // namespace
 
 void FillPixels(uint32_t* dst, int count, uint32_t value) {
   int i = 0;
@@ -166,21 +145,10 @@ void BlendCoverage(uint32_t* dst, const float* coverage, int count, const Covera
   int i = 0;
 #if defined(__SSE2__)
   __m128i s16 = Spread(style.rgb);
-  const __m128 one = _mm_set1_ps(1.0f), low = _mm_set1_ps(0.004f), high = _mm_set1_ps(0.996f);
-  const __m128 alpha = _mm_set1_ps(style.alpha), scale = _mm_set1_ps(256.0f);
-  const __m128i full = _mm_set1_epi32(style.opaque ? 256 : -1);
-  const __m128 fullMask = style.opaque ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+  CoverageWeights weights(style.alpha, style.opaque);
   for (; i + 4 <= count; i += 4) {
-    __m128 cov = _mm_min_ps(_mm_loadu_ps(coverage + i), one);
-    __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_mul_ps(cov, alpha), scale));
-    __m128i isFull = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(cov, high), fullMask));
-    w = _mm_or_si128(_mm_andnot_si128(isFull, w), _mm_and_si128(isFull, full));
-    w = _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(cov, low)), w);
-    __m128i w16 = _mm_packs_epi32(w, w);
-    __m128i pairs = _mm_unpacklo_epi16(w16, w16);
     __m128i* p = reinterpret_cast<__m128i*>(dst + i);
-    _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), s16, _mm_unpacklo_epi32(pairs, pairs),
-                               _mm_unpackhi_epi32(pairs, pairs)));
+    _mm_storeu_si128(p, BlendByWeights(_mm_loadu_si128(p), s16, weights(_mm_loadu_ps(coverage + i))));
   }
 #endif
   for (; i < count; ++i)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/blend.h"
+#include "platform/render/blend_simd.h"
 #include "platform/render/coverage.h"
 
 namespace bv {
@@ -136,9 +137,20 @@ void DiscStamp::Blend(uint32_t* pixels, int width, int height, int ox, int oy,
   const bool whole = ox >= 0 && ox + size + 3 <= width;
   const int lo = std::max(0, -ox), hi = std::min(size, width - ox);
   const float* cov = coverage.data();
+#if defined(__SSE2__)
+  const __m128i s16 = blend_simd::Spread(rgb);
+  const blend_simd::CoverageWeights weights(style.alpha, style.opaque);
+#endif
   auto part = [&](uint32_t* line, int x0, int x1, const float* v) {
     if (whole) {
+#if defined(__SSE2__)
+      for (int x = x0; x < x1; x += 4, v += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(line + x);
+        _mm_storeu_si128(p, blend_simd::BlendByWeights(_mm_loadu_si128(p), s16, weights(_mm_loadu_ps(v))));
+      }
+#else
       BlendCoverage(line + x0, v, Groups(x1 - x0) * 4, style);
+#endif
       return;
     }
     for (int x = std::max(x0, lo), end = std::min(x1, hi); x < end; ++x)
