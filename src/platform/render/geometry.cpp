@@ -87,26 +87,52 @@ void GeometryBatch::Quad(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Color c) {
   s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
 }
 
+namespace {
+
+// The radius of the disc of a regular n-gon's area, per unit of its corner radius.
+constexpr size_t kMaxDiscPoints = 96;
+struct DiscFactors {
+  DiscFactors() {
+    for (size_t n = 3; n <= kMaxDiscPoints; ++n) {
+      double t = 2 * 3.14159265358979323846 / static_cast<double>(n);
+      f[n] = static_cast<float>(std::sqrt(std::sin(t) / t));
+    }
+  }
+  float f[kMaxDiscPoints + 1] = {};
+};
+
+}  // namespace
+
 // A regular polygon of many points (as the circle builders make) is drawn as a disc of the same area.
 bool GeometryBatch::DrawAsDisc(const Contour& ct, Color c) {
   size_t n = ct.size();
-  if (n < 8 || n > 96) return false;
+  if (n < 8 || n > kMaxDiscPoints) return false;
+  // Quick outs before the full test: a point across from the first lies at the circle's width.
+  Vec2 across = ct[n / 2] - ct[0];
+  float span2 = across.SqrLength();
+  if (!(span2 > 0.25f * 3.5f) || span2 > 4 * kMaxDiscRadius * kMaxDiscRadius * 1.01f) return false;
   Vec2 center{0, 0};
   for (const Vec2& p : ct) center = center + p;
   center = center * (1.0f / static_cast<float>(n));
   float r2 = (ct[0] - center).SqrLength();
   if (!(r2 > 0.25f) || r2 > kMaxDiscRadius * kMaxDiscRadius) return false;
-  for (size_t i = 1; i < n; ++i)
-    if (std::fabs((ct[i] - center).SqrLength() - r2) > r2 * 2e-3f) return false;
-  // Equal sides too (an ellipse or a rounded square fails here).
+  // Every point at the same distance and every side of the same length (an ellipse or a rounded
+  // square fails here).
   float side = (ct[1] - ct[0]).SqrLength();
-  for (size_t i = 1; i < n; ++i)
-    if (std::fabs((ct[(i + 1) % n] - ct[i]).SqrLength() - side) > side * 4e-3f) return false;
+  float rTol = r2 * 2e-3f, sTol = side * 4e-3f;
+  Vec2 prev = ct[n - 1];
+  for (size_t i = 0; i < n; ++i) {
+    Vec2 p = ct[i];
+    if (!(std::fabs((p - center).SqrLength() - r2) <= rTol) ||
+        !(std::fabs((p - prev).SqrLength() - side) <= sTol))
+      return false;
+    prev = p;
+  }
   if (center.x < -kMaxDiscRadius - 2 || center.y < -kMaxDiscRadius - 2 ||
       center.x > width_ + kMaxDiscRadius + 2 || center.y > height_ + kMaxDiscRadius + 2)
     return true;  // off the target: nothing to draw
-  float t = 2 * kPi / static_cast<float>(n);
-  float radius = std::sqrt(r2 * std::sin(t) / t);
+  static const DiscFactors factors;
+  float radius = std::sqrt(r2) * factors.f[n];
   Vec2 uv0, uv1;
   int size = 0;
   if (!discs_->Disc(radius, uv0, uv1, size)) return false;
