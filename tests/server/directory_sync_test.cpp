@@ -77,6 +77,15 @@ HostState ShardOf(const std::string& process) {
   return h;
 }
 
+std::shared_ptr<spdlog::logger> QuietLog() {
+  auto log = std::make_shared<spdlog::logger>("test");
+  log->set_level(spdlog::level::off);
+  return log;
+}
+
+// Short enough that the tests wait little for refreshes and expiries.
+constexpr DirectorySyncOptions kFast{.refresh = 5ms, .expiry = 100ms};
+
 // Waits for a condition the sync thread brings about, bounded by a number of short waits.
 bool Eventually(const std::function<bool()>& done) {
   for (int i = 0; i < 4000; ++i) {
@@ -88,14 +97,12 @@ bool Eventually(const std::function<bool()>& done) {
 
 TEST(DirectorySyncTest, AStoreOutageLongerThanTheExpiryForgetsTheOthersUntilItAnswers) {
   auto shared = std::make_shared<SharedEntries>();
-  auto log = std::make_shared<spdlog::logger>("test");
-  log->set_level(spdlog::level::off);
-  DirectorySyncOptions fast{.refresh = 5ms, .expiry = 100ms};
+  auto log = QuietLog();
   auto dirA = std::make_shared<RoomDirectory>(), dirB = std::make_shared<RoomDirectory>();
   dirA->Publish(ShardOf("A"));
   dirB->Publish(ShardOf("B"));
-  DirectorySync a(dirA, std::make_unique<MemoryStore>(shared), "A", log, fast);
-  DirectorySync b(dirB, std::make_unique<MemoryStore>(shared), "B", log, fast);
+  DirectorySync a(dirA, std::make_unique<MemoryStore>(shared), "A", log, kFast);
+  DirectorySync b(dirB, std::make_unique<MemoryStore>(shared), "B", log, kFast);
   a.Start();
   b.Start();
   auto listsB = [&] { return dirA->RoomsOf("1.0").size() == 2; };
@@ -114,15 +121,13 @@ TEST(DirectorySyncTest, AStoreOutageLongerThanTheExpiryForgetsTheOthersUntilItAn
 
 TEST(DirectorySyncTest, ARoomNameAskedForByTwoProcessesAtOnceGoesToOneAndIsFreedWhenItsRoomCloses) {
   auto shared = std::make_shared<SharedEntries>();
-  auto log = std::make_shared<spdlog::logger>("test");
-  log->set_level(spdlog::level::off);
-  DirectorySyncOptions fast{.refresh = 5ms, .expiry = 100ms};
+  auto log = QuietLog();
   auto dirA = std::make_shared<RoomDirectory>(), dirB = std::make_shared<RoomDirectory>();
   using Claim = RoomDirectory::Claim;
   // Without a sync thread a lone process claims nothing from anyone.
   EXPECT_EQ(dirA->ClaimRoom("1.0", "Twin", "A/shard1"), Claim::Held);
-  DirectorySync a(dirA, std::make_unique<MemoryStore>(shared), "A", log, fast);
-  DirectorySync b(dirB, std::make_unique<MemoryStore>(shared), "B", log, fast);
+  DirectorySync a(dirA, std::make_unique<MemoryStore>(shared), "A", log, kFast);
+  DirectorySync b(dirB, std::make_unique<MemoryStore>(shared), "B", log, kFast);
   a.Start();
   b.Start();
 
