@@ -146,6 +146,8 @@ class RoomServer {
   // ---- the server set (room_server_set.cpp) ----
   // True when the entry was answered here (handed over or refused); false: this host takes it.
   bool RouteEntry(Session& s, const net::EnterRoom& m);
+  // Answers a room entry with the failure for its mode (create, join or either).
+  void FailEntry(Session& s, const net::EnterRoom& m, net::ErrorCode c);
   void HandOver(Session& s, const HostState& to, const net::EnterRoom& m);
   // The entry waits for the directory (a room name's claim); tried again when the directory moves.
   void Park(Session& s, const net::EnterRoom& m);

@@ -4,11 +4,13 @@
 
 namespace bv::server {
 
+void RoomServer::FailEntry(Session& s, const net::EnterRoom& m, net::ErrorCode c) {
+  Send(s, net::OpFailed{static_cast<uint8_t>(static_cast<uint8_t>(net::Op::CreateRoom) + m.mode),
+                        static_cast<uint8_t>(c)});
+}
+
 void RoomServer::OnEnterRoom(Session& s, net::EnterRoom& m) {
-  auto op = static_cast<net::Op>(static_cast<uint8_t>(net::Op::CreateRoom) + m.mode);
-  auto fail = [&](net::ErrorCode c) {
-    Send(s, net::OpFailed{static_cast<uint8_t>(op), static_cast<uint8_t>(c)});
-  };
+  auto fail = [&](net::ErrorCode c) { FailEntry(s, m, c); };
   if (s.room || s.parked) return fail(net::ErrorCode::AlreadyInRoom);
   if (config_.directory && RouteEntry(s, m)) return;
   auto mode = static_cast<net::JoinMode>(m.mode);

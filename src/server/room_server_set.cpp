@@ -24,18 +24,12 @@ bool RoomServer::AtCapacity() const {
 
 bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
   RoomDirectory& dir = *config_.directory;
-  auto op = static_cast<uint8_t>(static_cast<uint8_t>(net::Op::CreateRoom) + m.mode);
   auto fail = [&](net::ErrorCode c, const char* why = nullptr) {
     if (why) log_->warn("session {}: room '{}': server full ({})", s.id, m.name, why);
-    Send(s, net::OpFailed{op, static_cast<uint8_t>(c)});
+    FailEntry(s, m, c);
     return true;
   };
   auto mode = static_cast<net::JoinMode>(m.mode);
-  // Handled on this host: a user sent here is no longer on the way. True when this host is full.
-  auto here = [&] {
-    arrivals_.emplace_back(s.version, m.name);
-    return AtCapacity();
-  };
   // A room made here takes its name's claim first: another server may be making it this moment.
   // False: the entry waits (or was refused).
   auto claimed = [&] {
@@ -53,11 +47,15 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     }
     return false;
   };
+  // Handled on this host once its name is claimed: a user sent here is no longer on the way. True
+  // when the entry is done with (waiting for the claim, refused, or this host is full).
+  auto takeHere = [&](const char* whyFull) {
+    if (!claimed()) return true;
+    arrivals_.emplace_back(s.version, m.name);
+    return AtCapacity() ? fail(net::ErrorCode::ServerFull, whyFull) : false;
+  };
   if (auto owner = dir.Owner(s.version, m.name)) {
-    if (owner->id == config_.hostId) {
-      if (!claimed()) return true;
-      return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
-    }
+    if (owner->id == config_.hostId) return takeHere("this host is full");
     if (mode == net::JoinMode::Create) return fail(net::ErrorCode::NameTaken);
     if (owner->load >= owner->capacity) {
       log_->warn("session {}: room '{}' is on {} with {} of {} users", s.id, m.name, owner->id, owner->load,
@@ -71,10 +69,7 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
   if (mode == net::JoinMode::Join) return fail(net::ErrorCode::RoomMissing);
   // A room host takes a new room itself: the front host that sent the player placed it here, and
   // placing it again could send them back and forth between processes whose views differ.
-  if (config_.ownsRooms) {
-    if (!claimed()) return true;
-    return here() ? fail(net::ErrorCode::ServerFull, "this host is full") : false;
-  }
+  if (config_.ownsRooms) return takeHere("this host is full");
   const int32_t places =
       m.maxPlayers <= 0 ? net::Limits::kMaxPlayers : std::min(m.maxPlayers, net::Limits::kMaxPlayers);
   auto to = dir.Place(s.version, m.name, places);
@@ -82,10 +77,7 @@ bool RoomServer::RouteEntry(Session& s, const net::EnterRoom& m) {
     log_->warn("session {}: no room host has room for '{}': server full", s.id, m.name);
     return fail(net::ErrorCode::ServerFull);
   }
-  if (to->id == config_.hostId) {
-    if (!claimed()) return true;
-    return here() ? fail(net::ErrorCode::ServerFull) : false;
-  }
+  if (to->id == config_.hostId) return takeHere(nullptr);
   HandOver(s, *to, m);
   return true;
 }
@@ -97,9 +89,7 @@ void RoomServer::Park(Session& s, const net::EnterRoom& m) {
   if (now >= until) {
     log_->warn("session {}: room '{}': its name is held by another server, which does not list it", s.id,
                m.name);
-    auto op = static_cast<uint8_t>(static_cast<uint8_t>(net::Op::CreateRoom) + m.mode);
-    Send(s, net::OpFailed{op, static_cast<uint8_t>(net::ErrorCode::NameTaken)});
-    return;
+    return FailEntry(s, m, net::ErrorCode::NameTaken);
   }
   s.parked = true;
   parked_.push_back({s.id, m, until});
