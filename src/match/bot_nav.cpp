@@ -211,37 +211,43 @@ std::optional<BotNavGraph::Link> BotNavGraph::NextLink(int from, float x, int to
   const size_t n = surfaces_.size();
   if (from < 0 || to < 0 || static_cast<size_t>(from) >= n || static_cast<size_t>(to) >= n || from == to)
     return std::nullopt;
+  const int li = RoutesFrom(from, x, {}, to).firstLink[static_cast<size_t>(to)];
+  if (li < 0) return std::nullopt;
+  return links_[static_cast<size_t>(li)];
+}
+
+BotNavGraph::Routes BotNavGraph::RoutesFrom(int from, float x, const std::function<bool(const Link&)>& usable,
+                                            int to) const {
+  const size_t n = surfaces_.size();
+  Routes r{std::vector<float>(n, std::numeric_limits<float>::max()), std::vector<int>(n, -1)};
+  if (from < 0 || static_cast<size_t>(from) >= n) return r;
   // Dijkstra over (surface, x where the fighter arrives); few surfaces, so a plain queue.
-  std::vector<float> cost(n, std::numeric_limits<float>::max());
   std::vector<float> at(n, 0);
-  std::vector<int> firstLink(n, -1);
   using Item = std::pair<float, int>;
   std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-  cost[static_cast<size_t>(from)] = 0;
+  r.cost[static_cast<size_t>(from)] = 0;
   at[static_cast<size_t>(from)] = x;
   open.push({0, from});
   while (!open.empty()) {
     auto [c, s] = open.top();
     open.pop();
-    if (c > cost[static_cast<size_t>(s)]) continue;
+    if (c > r.cost[static_cast<size_t>(s)]) continue;
     if (s == to) break;
     for (size_t li = 0; li < links_.size(); ++li) {
       const Link& l = links_[li];
-      if (l.from != s) continue;
+      if (l.from != s || (usable && !usable(l))) continue;
       float step = std::fabs(at[static_cast<size_t>(s)] - l.takeoffX) + std::fabs(l.landX - l.takeoffX);
       step += l.move == Move::JumpBlink ? kBlinkCost : l.move == Move::Jump ? kJumpCost : 0.5f;
       const size_t t = static_cast<size_t>(l.to);
-      if (c + step < cost[t]) {
-        cost[t] = c + step;
+      if (c + step < r.cost[t]) {
+        r.cost[t] = c + step;
         at[t] = l.landX;
-        firstLink[t] = s == from ? static_cast<int>(li) : firstLink[static_cast<size_t>(s)];
-        open.push({cost[t], l.to});
+        r.firstLink[t] = s == from ? static_cast<int>(li) : r.firstLink[static_cast<size_t>(s)];
+        open.push({r.cost[t], l.to});
       }
     }
   }
-  const int li = firstLink[static_cast<size_t>(to)];
-  if (li < 0) return std::nullopt;
-  return links_[static_cast<size_t>(li)];
+  return r;
 }
 
 }  // namespace bv

@@ -3,6 +3,7 @@
 // Traps and death strips cut the surfaces they lie on, so a way past them is a jump over them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,14 @@ class BotNavGraph {
   std::optional<int> SurfaceBelow(Vec2 p) const;
   // The first link of the cheapest route from one surface to another, starting at x.
   std::optional<Link> NextLink(int from, float x, int to) const;
+  // The cheapest routes from a surface, starting at x, over the links `usable` lets through (every
+  // link when empty); with `to`, the search may stop once that surface's route is known.
+  struct Routes {
+    std::vector<float> cost;     // per surface; the float maximum where out of reach
+    std::vector<int> firstLink;  // per surface, the index of its route's first link; -1: none
+  };
+  Routes RoutesFrom(int from, float x, const std::function<bool(const Link&)>& usable = {},
+                    int to = -1) const;
 
  private:
   void Connect(const BotReach& reach, bool careful);

@@ -169,33 +169,11 @@ std::optional<BotNavGraph::Link> LevelRunner::Route(const Level& lv, int from, f
                                                     int& towards, float& waitX) const {
   const auto& surfaces = lv.graph.surfaces();
   const size_t n = surfaces.size();
-  std::vector<float> cost(n, std::numeric_limits<float>::max()), at(n, 0);
-  std::vector<int> first(n, -1);
+  const auto routes = lv.graph.RoutesFrom(from, x, [&](const BotNavGraph::Link& l) { return Usable(lv, l); });
+  const std::vector<float>& cost = routes.cost;
   using Item = std::pair<float, int>;
   std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-  cost[static_cast<size_t>(from)] = 0;
-  at[static_cast<size_t>(from)] = x;
-  open.push({0, from});
   const auto& links = lv.graph.links();
-  while (!open.empty()) {
-    auto [c, s] = open.top();
-    open.pop();
-    if (c > cost[static_cast<size_t>(s)]) continue;
-    for (size_t li = 0; li < links.size(); ++li) {
-      const BotNavGraph::Link& l = links[li];
-      if (l.from != s) continue;
-      if (!Usable(lv, l)) continue;
-      float step = std::fabs(at[static_cast<size_t>(s)] - l.takeoffX) + std::fabs(l.landX - l.takeoffX);
-      step += l.move == BotNavGraph::Move::JumpBlink ? 3.0f : l.move == BotNavGraph::Move::Jump ? 1.5f : 0.5f;
-      const size_t t = static_cast<size_t>(l.to);
-      if (c + step < cost[t]) {
-        cost[t] = c + step;
-        at[t] = l.landX;
-        first[t] = s == from ? static_cast<int>(li) : first[static_cast<size_t>(s)];
-        open.push({cost[t], l.to});
-      }
-    }
-  }
   const auto goalSurface = lv.graph.SurfaceBelow({goal.x, goal.y + 0.3f});
   towards = from;
   waitX = goal.x;
@@ -255,7 +233,7 @@ std::optional<BotNavGraph::Link> LevelRunner::Route(const Level& lv, int from, f
     }
   }
   if (towards == from) return std::nullopt;
-  return links[static_cast<size_t>(first[static_cast<size_t>(towards)])];
+  return links[static_cast<size_t>(routes.firstLink[static_cast<size_t>(towards)])];
 }
 
 void LevelRunner::Set(float axis, bool jump, bool blink, bool punch) {
