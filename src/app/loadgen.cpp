@@ -458,12 +458,7 @@ int main(int argc, char** argv) {
   sh.over = true;
   const double secs = std::chrono::duration<double>(Clock::now() - windowStart).count();
   probes.Get(after, haveAfter);
-  for (size_t i = 0; i < hosts.size(); ++i) {
-    have[i] = have[i] && haveAfter[i];
-    if (!have[i])
-      std::fprintf(stderr, "loadgen: host %s did not report its counters (%s); its figures left out\n",
-                   hosts[i].c_str(), probes.WhyNot(i).c_str());
-  }
+  have = probes.BothAnswered(have, haveAfter, "; its figures left out");
   bool haveStats = std::all_of(have.begin(), have.end(), [](bool b) { return b; });
   sh.stop = true;
   for (auto& t : pool) t.join();

@@ -190,13 +190,8 @@ int RunBotLoad(const BotLoadOptions& o) {
       const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
       const int frames = rig.Frames() - frames0;
       probes.Get(after, haveAfter);
-      bool haveStats = true;
-      for (size_t i = 0; i < hosts.size(); ++i)
-        if (!have[i] || !haveAfter[i]) {
-          haveStats = false;
-          std::fprintf(stderr, "loadgen: host %s did not report its counters (%s)\n", hosts[i].c_str(),
-                       probes.WhyNot(i).c_str());
-        }
+      const std::vector<bool> both = probes.BothAnswered(have, haveAfter);
+      const bool haveStats = std::all_of(both.begin(), both.end(), [](bool b) { return b; });
       const double perClientFrames = static_cast<double>(frames) / std::max(1, o.clients);
 
       nlohmann::json out;

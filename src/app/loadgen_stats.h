@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -78,6 +79,19 @@ class StatsProbes {
     }
     for (size_t i = 0; i < probes_.size(); ++i)
       if (probes_[i]->answered) out[i] = probes_[i]->stats, have[i] = true;
+  }
+  // Per host, whether it answered both times; says on stderr why not for each that did not
+  // (`tail` ends the line).
+  std::vector<bool> BothAnswered(const std::vector<bool>& before, const std::vector<bool>& after,
+                                 const char* tail = "") const {
+    std::vector<bool> both(probes_.size(), false);
+    for (size_t i = 0; i < probes_.size(); ++i) {
+      both[i] = i < before.size() && i < after.size() && before[i] && after[i];
+      if (!both[i])
+        std::fprintf(stderr, "loadgen: host %s did not report its counters (%s)%s\n",
+                     probes_[i]->host.c_str(), WhyNot(i).c_str(), tail);
+    }
+    return both;
   }
   // Why the host did not answer ("" when it did).
   std::string WhyNot(size_t i) const {
