@@ -152,5 +152,45 @@ TEST(GeometryTest, SmallCirclesBecomeDiscQuadsOfTheSameArea) {
   EXPECT_GT(g.vertices().size(), 100u);
 }
 
+// A circle handed over as one gives the triangles its outline would, disc or not.
+TEST(GeometryTest, CirclesGiveWhatTheirOutlinesGive) {
+  struct Case {
+    Vec2 centre;
+    float radius;
+    int segments;
+    Color c;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {{50.25f, 60.5f}, 6, 0, {1, 1, 1, 1}}, {{10, 10}, 2, 8, {1, 0, 0, 0.5f}},
+      {{10, 10}, 0.4f, 8, {1, 1, 1, 1}},     {{100, 100}, 80, 0, {1, 1, 1, 1}},
+      {{100, 100}, 31.9f, 0, {0, 1, 0, 1}},  {{100, 100}, 5, 6, {1, 1, 1, 1}},
+      {{-60, 50}, 10, 0, {1, 1, 1, 1}},      {{50, 50}, 5, 0, {1, 1, 1, 0.001f}},
+      {{nan, 50}, 5, 0, {1, 1, 1, 1}},       {{50, 50}, -5, 0, {1, 1, 1, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.centre.x << "," << k.centre.y << " r " << k.radius << " n "
+                                    << k.segments);
+    FakeDiscs discsA, discsB;
+    GeometryBatch a, b;
+    a.SetDiscSource(&discsA);
+    b.SetDiscSource(&discsB);
+    a.Begin(200, 200, {0, 0});
+    b.Begin(200, 200, {0, 0});
+    a.FillCircle(k.centre, k.radius, k.segments, k.c);
+    Contour outline = Canvas::Circle(k.centre, k.radius, k.segments);
+    b.Fill(&outline, 1, k.c);
+    ASSERT_EQ(a.vertices().size(), b.vertices().size());
+    ASSERT_EQ(a.indices(), b.indices());
+    ASSERT_EQ(discsA.radii.size(), discsB.radii.size());
+    for (size_t i = 0; i < discsA.radii.size(); ++i) EXPECT_NEAR(discsA.radii[i], discsB.radii[i], 1e-4);
+    for (size_t i = 0; i < a.vertices().size(); ++i) {
+      EXPECT_NEAR(a.vertices()[i].position.x, b.vertices()[i].position.x, 1e-3);
+      EXPECT_NEAR(a.vertices()[i].position.y, b.vertices()[i].position.y, 1e-3);
+      EXPECT_EQ(a.vertices()[i].a, b.vertices()[i].a);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bv

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "../ui/ui_fixture.h"
 #include "platform/render/body.h"
 #include "platform/render/camera.h"
@@ -9,6 +12,7 @@
 #include "platform/render/particles.h"
 #include "platform/render/png.h"
 #include "platform/render/render_system.h"
+#include "platform/render/sprite.h"
 
 namespace bv::test {
 namespace {
@@ -131,6 +135,48 @@ TEST_F(RenderTest, HigherSortingOrderDrawsOnTop) {
   Color c = RenderSystem::Of(*engine)->DrawFrame().Pixel(568, 320);
   EXPECT_GT(c.r, 0.95f);
   EXPECT_LT(c.b, 0.05f);
+}
+
+// Circle sprites reach the target as circles; on the canvas they must keep the pixels of their
+// outline (flipped, scaled, outlined, translucent), and a rotated or oval one stays an outline.
+TEST_F(RenderTest, CircleSpritesDrawTheSamePixelsAsTheirOutline) {
+  auto sprite = [](json extra) {
+    json s = {{"type", "SpriteRenderer"}, {"shape", "circle"}, {"color", "#ff8000"}, {"size", {1, 1}}};
+    if (extra.is_object()) s.update(extra);
+    return json::array({s});
+  };
+  Scene({{{"name", "Cam"}, {"components", {{{"type", "Camera"}}}}},
+         {{"name", "A"}, {"position", {-3.1f, 1.2f}}, {"components", sprite({})}},
+         {{"name", "B"},
+          {"position", {-1, -1.3f}},
+          {"scale", {2, 2}},
+          {"components", sprite({{"flipX", true}, {"outlineWidth", 0.1f}, {"outlineColor", "#202020"}})}},
+         {{"name", "C"},
+          {"position", {1.37f, 0.4f}},
+          {"components", sprite({{"color", {0.2, 0.9, 0.3, 0.5}}})}},
+         {{"name", "D"}, {"position", {3, -2}}, {"rotation", 30}, {"components", sprite({{"size", {2, 2}}})}},
+         {{"name", "E"}, {"position", {-3, -3}}, {"components", sprite({{"size", {0.2f, 0.2f}}})}}});
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  const Canvas& drawn = RenderSystem::Of(*engine)->DrawFrame();
+  Canvas ref(drawn.width(), drawn.height());
+  ref.VerticalGradient(cam->backgroundColor, cam->backgroundBottom);
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    auto* r = Get<SpriteRenderer>(name);
+    Affine2 m = cam->WorldToCanvas() * r->LocalToWorld();
+    if (r->flipX) m = m * Affine2::Scale({-1, 1});
+    Vec2 h = r->size * 0.5f;
+    if (r->outlineWidth > 0)
+      ref.Fill(Canvas::Ellipse(m, h.x + r->outlineWidth, h.y + r->outlineWidth), r->outlineColor);
+    ref.Fill(Canvas::Ellipse(m, h.x, h.y), r->color);
+  }
+  float worst = 0;
+  for (int y = 0; y < ref.height(); ++y)
+    for (int x = 0; x < ref.width(); ++x) {
+      Color a = drawn.Pixel(x, y), b = ref.Pixel(x, y);
+      worst = std::max({worst, std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+    }
+  EXPECT_LE(worst, 1.5f / 255);
 }
 
 TEST(BodyTest, LimbAnglesSwingForwardAndFeetReachTheGround) {

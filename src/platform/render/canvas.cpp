@@ -75,6 +75,8 @@ int SegmentsFor(float radiusPx) { return std::clamp(static_cast<int>(radiusPx * 
 
 }  // namespace
 
+int Canvas::CircleSegments(float radiusPx) { return SegmentsFor(radiusPx); }
+
 void Canvas::Fill(const Contour& contour, Color c) { FillContours(&contour, 1, c); }
 
 void Canvas::Fill(const std::vector<Contour>& contours, Color c) {

@@ -26,6 +26,11 @@ class DrawTarget {
   // Fills the union of the contours (nonzero winding), antialiased.
   virtual void Fill(const std::vector<Contour>& contours, Color c) = 0;
   virtual void Fill(const Contour& contour, Color c) = 0;
+  // Fill(Canvas::Circle(centre, radius, segments), c), which a target may draw without the outline
+  // (particles and shots are most of a busy frame's fills).
+  virtual void FillCircle(Vec2 centre, float radius, int segments, Color c) {
+    Fill(Canvas::Circle(centre, radius, segments), c);
+  }
   // A coverage mask (rendered text) at a whole-pixel position, tinted by c. Masks are shared so that a
   // backend may keep its own copy of one (a texture) for as long as the mask lives.
   virtual void BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) = 0;

@@ -128,17 +128,32 @@ bool GeometryBatch::DrawAsDisc(const Contour& ct, Color c) {
       return false;
     prev = p;
   }
+  return DiscQuad(center, std::sqrt(r2), n, c);
+}
+
+bool GeometryBatch::DiscQuad(Vec2 center, float polygonRadius, size_t n, Color c) {
   if (center.x < -kMaxDiscRadius - 2 || center.y < -kMaxDiscRadius - 2 ||
       center.x > width_ + kMaxDiscRadius + 2 || center.y > height_ + kMaxDiscRadius + 2)
     return true;  // off the target: nothing to draw
   static const DiscFactors factors;
-  float radius = std::sqrt(r2) * factors.f[n];
+  float radius = polygonRadius * factors.f[n];
   Vec2 uv0, uv1;
   int size = 0;
   if (!discs_->Disc(radius, uv0, uv1, size)) return false;
   Vec2 half{size * 0.5f, size * 0.5f};
   Quad(center - half, center + half, uv0, uv1, c);
   return true;
+}
+
+void GeometryBatch::FillCircle(Vec2 centre, float radius, int segments, Color c) {
+  // The same bounds DrawAsDisc would find the circle's outline in.
+  size_t n = static_cast<size_t>(segments > 0 ? segments : Canvas::CircleSegments(radius));
+  if (discs_ && n >= 8 && n <= kMaxDiscPoints && radius > 0.5f && radius <= kMaxDiscRadius &&
+      std::isfinite(centre.x) && std::isfinite(centre.y) && Clamp01(c.a) > 0.002f && width_ > 0 &&
+      height_ > 0 && DiscQuad(centre, radius, n, c))
+    return;
+  Contour ct = Canvas::Circle(centre, radius, segments);
+  Fill(&ct, 1, c);
 }
 
 void GeometryBatch::Fill(const Contour* contours, size_t count, Color c) {

@@ -57,6 +57,8 @@ class GeometryBatch {
   void Clear(Color c);
   void VerticalGradient(Color top, Color bottom);
   void Fill(const Contour* contours, size_t count, Color c);
+  // Fill of Canvas::Circle(centre, radius, segments): a disc quad where Fill would make one of it.
+  void FillCircle(Vec2 centre, float radius, int segments, Color c);
   // An axis-aligned textured quad (a text mask), tinted by c.
   void Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color c);
 
@@ -70,6 +72,8 @@ class GeometryBatch {
   void Contour1(const Vec2* pts, size_t n, uint32_t rgb, float alpha);
   void Triangulate(const Vec2* pts, size_t n, int base, float orientation, bool convex);
   bool DrawAsDisc(const Contour& c, Color color);
+  // The disc quad of a regular polygon of n points; false when the disc source has none.
+  bool DiscQuad(Vec2 center, float polygonRadius, size_t n, Color c);
   DiscSource* discs_ = nullptr;
   int width_ = 0, height_ = 0;
   Vec2 white_;

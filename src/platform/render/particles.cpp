@@ -98,7 +98,7 @@ void ParticleSystem::Draw(DrawContext& ctx) {
     if (square)
       ctx.canvas.Fill(Canvas::Rect(Affine2{}, s - Vec2{r, r}, s + Vec2{r, r}), c);
     else
-      ctx.canvas.Fill(Canvas::Circle(s, r, r < 3 ? 8 : 0), c);
+      ctx.canvas.FillCircle(s, r, r < 3 ? 8 : 0, c);
   }
 }
 

@@ -28,6 +28,15 @@ static Contour ShapeContour(const std::string& shape, const Affine2& m, Vec2 siz
   return Canvas::Rect(m, -h, h);
 }
 
+// A circle under a map without rotation or uneven scale is the target's circle (the same points).
+static bool FillAsCircle(DrawTarget& t, const std::string& shape, const Affine2& m, Vec2 size, float grow,
+                         Color c) {
+  if (shape != "circle" || size.x != size.y || m.b != 0 || m.c != 0 || std::fabs(m.a) != std::fabs(m.d))
+    return false;
+  t.FillCircle({m.tx, m.ty}, (size.x * 0.5f + grow) * std::fabs(m.a), 0, c);
+  return true;
+}
+
 Contour SpriteRenderer::LocalContour() const {
   return ShapeContour(shape, Affine2{}, size, cornerRadius, points, 0);
 }
@@ -43,11 +52,12 @@ void SpriteRenderer::Draw(DrawContext& ctx) {
       Canvas::Stroke(stroke, c, px * 2, true);
       stroke.push_back(c);
       ctx.canvas.Fill(stroke, outlineColor);
-    } else {
+    } else if (!FillAsCircle(ctx.canvas, shape, m, size, outlineWidth, outlineColor)) {
       ctx.canvas.Fill(ShapeContour(shape, m, size, cornerRadius, points, outlineWidth), outlineColor);
     }
   }
-  ctx.canvas.Fill(ShapeContour(shape, m, size, cornerRadius, points, 0), color);
+  if (!FillAsCircle(ctx.canvas, shape, m, size, 0, color))
+    ctx.canvas.Fill(ShapeContour(shape, m, size, cornerRadius, points, 0), color);
 }
 
 }  // namespace bv

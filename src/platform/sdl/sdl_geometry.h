@@ -37,6 +37,9 @@ class SdlGeometryTarget : public DrawTarget, private DiscSource {
     batch_.Fill(contours.data(), contours.size(), c);
   }
   void Fill(const Contour& contour, Color c) override { batch_.Fill(&contour, 1, c); }
+  void FillCircle(Vec2 centre, float radius, int segments, Color c) override {
+    batch_.FillCircle(centre, radius, segments, c);
+  }
   void BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) override;
 
   const GeometryBatch& batch() const { return batch_; }
