@@ -101,5 +101,37 @@ TEST(DiscStampTest, OutlinesThatAreNotPlainDiscsAreRasterised) {
   EXPECT_EQ(Compare(p.stamped, p.reference).largest, 0);
 }
 
+// A circle handed over as one lands on the stamp its outline would take, moving or standing (the fill
+// cache does not take it over on the second frame); what no stamp serves is filled as its outline.
+TEST(DiscStampTest, CirclesWithoutOutlinesTakeTheStampsTheirOutlinesWould) {
+  struct Case {
+    Vec2 centre;
+    float radius;
+    int segments;
+    Color c;
+  };
+  const Case cases[] = {
+      {{50.3f, 40.7f}, 16, 0, {1, 0.5f, 0, 1}},  {{10.5f, 20.25f}, 2.4f, 8, {0, 1, 0, 0.5f}},
+      {{-3.75f, 20.5f}, 9.5f, 0, {1, 1, 1, 1}},  {{60, 40}, 40, 0, {0.2f, 0.3f, 1, 1}},
+      {{30, 30}, 0.2f, 8, {1, 1, 1, 1}},         {{30, 30}, 5, 0, {1, 1, 1, 0.001f}},
+      {{std::nanf(""), 30}, 5, 0, {1, 1, 1, 1}}, {{30, 30}, 5, 96, {1, 0, 0, 1}},
+  };
+  auto frame = [](Canvas& c) {
+    c.VerticalGradient({0.1f, 0.2f, 0.4f, 1}, {0.9f, 0.8f, 0.3f, 1});
+    c.BeginFrame();
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.centre.x << "," << k.centre.y << " r " << k.radius);
+    Canvas direct(80, 60), outline(80, 60);
+    for (int i = 0; i < 3; ++i) {  // standing for three frames
+      frame(direct);
+      direct.FillCircle(k.centre, k.radius, k.segments, k.c);
+    }
+    frame(outline);
+    outline.Fill(Canvas::Circle(k.centre, k.radius, k.segments), k.c);
+    EXPECT_EQ(Compare(direct, outline).largest, 0);
+  }
+}
+
 }  // namespace
 }  // namespace bv::test

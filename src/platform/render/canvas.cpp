@@ -191,13 +191,28 @@ void Canvas::FillContours(const Contour* contours, size_t count, Color c) {
   }
   // A moving disc (a projectile, a particle) is blended from the stamp of its coverage.
   if (DiscMatch disc; useStamps_ && count == 1 && DiscStamps::Recognize(contours[0], disc)) {
-    constexpr int kReach = -2 * (static_cast<int>(DiscStamps::kMaxRadius) + 2);
-    if (disc.x < width_ && disc.y < height_ && disc.x > kReach && disc.y > kReach)
-      stamps_.Get(disc.key).Blend(pixels_.data(), width_, height_, disc.x, disc.y,
-                                  {PackColor(c) & 0xffffffu, Clamp01(c.a), c.a >= 0.999f});
+    BlendStamp(disc, c);
     return;
   }
   Rasterize(contours, count, c, nullptr);
+}
+
+void Canvas::BlendStamp(const DiscMatch& disc, Color c) {
+  constexpr int kReach = -2 * (static_cast<int>(DiscStamps::kMaxRadius) + 2);
+  if (disc.x < width_ && disc.y < height_ && disc.x > kReach && disc.y > kReach)
+    stamps_.Get(disc.key).Blend(pixels_.data(), width_, height_, disc.x, disc.y,
+                                {PackColor(c) & 0xffffffu, Clamp01(c.a), c.a >= 0.999f});
+}
+
+void Canvas::FillCircle(Vec2 centre, float radius, int segments, Color c) {
+  // Circles skip the fill cache: a standing one is stamped too, not replayed (no step between them).
+  DiscMatch disc;
+  if (useStamps_ && c.a > 0.002f && width_ > 0 && height_ > 0 &&
+      DiscStamps::Match(centre, radius, segments > 0 ? segments : SegmentsFor(radius), disc)) {
+    BlendStamp(disc, c);
+    return;
+  }
+  Fill(Circle(centre, radius, segments), c);
 }
 
 void Canvas::Rasterize(const Contour* contours, size_t count, Color c, FillRecord* rec) {

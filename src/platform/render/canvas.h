@@ -59,6 +59,9 @@ class Canvas {
   // Fills the union of the contours.
   void Fill(const std::vector<Contour>& contours, Color c);
   void Fill(const Contour& contour, Color c);
+  // Fill(Circle(centre, radius, segments), c), blended from a disc stamp without the outline where
+  // stamps are on.
+  void FillCircle(Vec2 centre, float radius, int segments, Color c);
   void BlendMask(const AlphaMask& mask, int x, int y, Color c);
 
   // Starts a frame for the cache of repeated fills: a fill met again in the next frame with the same
@@ -97,6 +100,7 @@ class Canvas {
     uint64_t lastFrame = 0;
   };
   void FillContours(const Contour* contours, size_t count, Color c);
+  void BlendStamp(const DiscMatch& disc, Color c);
   void Rasterize(const Contour* contours, size_t count, Color c, FillRecord* record);
   void Replay(const FillRecord& r, uint32_t rgb);
   static bool SameFill(const FillRecord& r, const Contour* contours, size_t count, float alpha);

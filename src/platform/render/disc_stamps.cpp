@@ -28,9 +28,7 @@ bool DiscStamps::Recognize(const std::vector<Vec2>& ct, DiscMatch& match) {
   const Vec2 p0 = ct[0];
   float r = (p0.x - ct[n / 2].x) / (1 - u[n / 2].x);
   float cx = p0.x - r, cy = p0.y;
-  // Far off the canvas is left to the rasteriser (which drops it), as is anything not finite.
-  if (!(std::fabs(cx) < 1e5f && std::fabs(cy) < 1e5f)) return false;
-  if (!(r >= 0.3f && r <= kMaxRadius)) return false;
+  if (!Match({cx, cy}, r, static_cast<int>(n), match)) return false;
   // Point i at angle 2 pi i / n, turning either way (a world-to-screen map flips y).
   float turn = ct[1].y - cy >= 0 ? 1.0f : -1.0f;
   float tol = 2e-3f + 4e-7f * (std::fabs(cx) + std::fabs(cy));
@@ -38,6 +36,15 @@ bool DiscStamps::Recognize(const std::vector<Vec2>& ct, DiscMatch& match) {
     float ex = cx + u[i].x * r, ey = cy + turn * u[i].y * r;
     if (!(std::fabs(ct[i].x - ex) <= tol && std::fabs(ct[i].y - ey) <= tol)) return false;
   }
+  return true;
+}
+
+bool DiscStamps::Match(Vec2 centre, float r, int n, DiscMatch& match) {
+  if (n < 6 || n > coverage::kMaxTableSegments) return false;
+  float cx = centre.x, cy = centre.y;
+  // Far off the canvas is left to the rasteriser (which drops it), as is anything not finite.
+  if (!(std::fabs(cx) < 1e5f && std::fabs(cy) < 1e5f)) return false;
+  if (!(r >= 0.3f && r <= kMaxRadius)) return false;
   int qx = coverage::FloorInt(cx * kSub + 0.5f), qy = coverage::FloorInt(cy * kSub + 0.5f);
   int rq = static_cast<int>(r * kSub + 0.5f);
   constexpr int kMask = kSub - 1;

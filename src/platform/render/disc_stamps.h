@@ -44,6 +44,8 @@ class DiscStamps {
   static constexpr float kMaxRadius = 32;
   // Whether the contour is such a disc (of at most kMaxRadius pixels); sets where its stamp goes.
   static bool Recognize(const std::vector<Vec2>& contour, DiscMatch& match);
+  // The same for the circle Canvas::Circle(centre, radius, n) would make, without making it.
+  static bool Match(Vec2 centre, float radius, int n, DiscMatch& match);
   // The stamp of a recognised disc, made on first use.
   const DiscStamp& Get(uint32_t key);
   // Drops stamps long unused once there are many (radii that changed, a zoom).

@@ -46,6 +46,9 @@ class CanvasTarget : public DrawTarget {
   void VerticalGradient(Color top, Color bottom) override { canvas_.VerticalGradient(top, bottom); }
   void Fill(const std::vector<Contour>& contours, Color c) override { canvas_.Fill(contours, c); }
   void Fill(const Contour& contour, Color c) override { canvas_.Fill(contour, c); }
+  void FillCircle(Vec2 centre, float radius, int segments, Color c) override {
+    canvas_.FillCircle(centre, radius, segments, c);
+  }
   void BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) override {
     if (mask) canvas_.BlendMask(*mask, x, y, c);
   }
