@@ -102,6 +102,27 @@ TEST_F(RoutineTest, ConditionsThatOwnTheirStateReleaseItOnce) {
   EXPECT_EQ(ready.use_count(), 1);
 }
 
+// Whichever way a routine ends, its frame (and what it holds) is gone by the next frame, also while
+// others keep running.
+TEST_F(RoutineTest, EndedRoutinesReleaseWhatTheyHoldByTheNextFrame) {
+  t->StartRoutine("Tick");
+  for (int way = 0; way < 4; ++way) {
+    SCOPED_TRACE(way);
+    auto ready = std::make_shared<bool>(false);
+    RoutineHandle h = t->StartRoutine(t->Shared(ready), "shared");
+    Frames(2);
+    ASSERT_GT(ready.use_count(), 1);
+    if (way == 0) *ready = true;  // finishes
+    if (way == 1) t->StopRoutine(h);
+    if (way == 2) t->StopRoutine("shared");
+    if (way == 3) t->StopAllRoutines();
+    Frames(1);
+    EXPECT_EQ(ready.use_count(), 1);
+    if (way == 3) t->StartRoutine("Tick");
+  }
+  EXPECT_EQ(t->RoutineCount(), 1u);
+}
+
 TEST_F(RoutineTest, StopByNameAndStopAll) {
   t->StartRoutine("Tick");
   t->StartRoutine(t->Wait(0.5f, "w"), "w");

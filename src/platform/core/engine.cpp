@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 
@@ -30,6 +31,11 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   content_ = std::make_unique<Content>(config_.contentDir);
   EngineScope scope(*this);
   for (auto& e : content_->errors()) log_.Write(LogLevel::Error, e);
+}
+
+size_t NextTypeSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
 }
 
 Engine::~Engine() {
@@ -74,8 +80,9 @@ void Engine::BuildTypeIndex(TypeList& list) const {
 }
 
 void Engine::IndexBehaviour(Behaviour& b) {
-  for (auto& [type, list] : typeIndex_)
-    if (void* as = list.cast(&b)) InsertById(list.items, TypedBehaviour{&b, as});
+  for (auto& list : typeIndex_)
+    if (list.cast)
+      if (void* as = list.cast(&b)) InsertById(list.items, TypedBehaviour{&b, as});
 }
 
 void Engine::OnTagChanged(GameObject& go, const std::string& from) {
@@ -84,7 +91,7 @@ void Engine::OnTagChanged(GameObject& go, const std::string& from) {
 }
 
 void Engine::UnindexDead() {
-  for (auto& [type, list] : typeIndex_)
+  for (auto& list : typeIndex_)
     std::erase_if(list.items, [](const TypedBehaviour& e) {
       return e.b->lifetime_.Watch().expired() || e.b->owner_->lifetime_.Watch().expired();
     });
@@ -463,7 +470,7 @@ RoutineHandle Engine::StartRoutine(Behaviour& owner, Routine r, std::string name
   for (auto& s : owner.routines_)
     if (s.id == h.id) {
       s.running = false;
-      if (done) s.stopped = true;
+      if (done) s.stopped = routinesStopped_ = true;
     }
   return h;
 }
@@ -553,10 +560,13 @@ void Engine::RunRoutines() {
       for (auto& t : b->routines_)
         if (t.id == id) {
           t.running = false;
-          if (done) t.stopped = true;
+          if (done) t.stopped = routinesStopped_ = true;
         }
     }
   }
+  // Finished and stopped routines go; there are none unless one stopped since the last pass.
+  if (!routinesStopped_) return;
+  routinesStopped_ = false;
   for (auto* b : behaviours_) {
     if (b->routines_.empty()) continue;
     std::erase_if(b->routines_, [](RoutineSlot& s) {
@@ -616,7 +626,7 @@ void Engine::Frame(float dt) {
     ++steps;
     time_.inFixedStep = true;
     time_.deltaTime = time_.fixedDeltaTime;
-    ForEachActiveBehaviour([](Behaviour& b) { b.FixedUpdate(); });
+    ForEachHook(Behaviour::kFixedUpdate, [](Behaviour& b) { b.FixedUpdate(); });
     for (auto& s : systems_) s->FixedStep(time_.fixedDeltaTime);
     time_.inFixedStep = false;
   }
@@ -625,9 +635,9 @@ void Engine::Frame(float dt) {
   time_.time += frameDelta;
 
   RunStarts();
-  ForEachActiveBehaviour([](Behaviour& b) { b.Update(); });
+  ForEachHook(Behaviour::kUpdate, [](Behaviour& b) { b.Update(); });
   RunRoutines();
-  ForEachActiveBehaviour([](Behaviour& b) { b.LateUpdate(); });
+  ForEachHook(Behaviour::kLateUpdate, [](Behaviour& b) { b.LateUpdate(); });
   for (auto& s : systems_) s->LateFrame();
 
   FlushDestroyed();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,7 +28,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +53,15 @@ struct Time {
 };
 
 // A part of the platform that takes a share of every frame (physics, drawing, audio, network).
+// A small number for each type, the same in every engine of the process: where an engine keeps its
+// entries for that type (hashing type names on every lookup showed in the frame's profile).
+size_t NextTypeSlot();
+template <class T>
+size_t TypeSlot() {
+  static const size_t id = NextTypeSlot();
+  return id;
+}
+
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
@@ -107,7 +116,9 @@ class Engine {
   // Per-engine storage for what the game treats as static fields.
   template <class T>
   T& Statics() {
-    auto& slot = statics_[std::type_index(typeid(T))];
+    size_t id = TypeSlot<T>();
+    if (id >= statics_.size()) statics_.resize(id + 1);
+    auto& slot = statics_[id];
     if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
     return *static_cast<T*>(slot.get());
   }
@@ -154,12 +165,14 @@ class Engine {
   };
   template <class T>
   const std::vector<TypedBehaviour>& TypeIndex() const {
-    auto [it, fresh] = typeIndex_.try_emplace(std::type_index(typeid(T)));
-    if (fresh) {
-      it->second.cast = [](Behaviour* b) -> void* { return dynamic_cast<T*>(b); };
-      BuildTypeIndex(it->second);
+    size_t id = TypeSlot<T>();
+    if (id >= typeIndex_.size()) typeIndex_.resize(id + 1);
+    TypeList& list = typeIndex_[id];
+    if (!list.cast) {
+      list.cast = [](Behaviour* b) -> void* { return dynamic_cast<T*>(b); };
+      BuildTypeIndex(list);
     }
-    return it->second.items;
+    return list.items;
   }
   // How many times a lookup walked every object (tools and start-up only; a frame should not).
   uint64_t sceneWalks() const { return sceneWalks_; }
@@ -197,6 +210,14 @@ class Engine {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
       Behaviour* b = behaviours_[i];
       if (b->started() && !b->destroyPending() && b->isActiveAndEnabled()) f(*b);
+    }
+  }
+  // ForEachActiveBehaviour for one frame hook, passing those known to leave it empty.
+  template <class F>
+  void ForEachHook(Behaviour::Hook hook, F&& f) {
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+      Behaviour* b = behaviours_[i];
+      if (!(b->noHooks_ & hook) && b->started() && !b->destroyPending() && b->isActiveAndEnabled()) f(*b);
     }
   }
   void Quit();  // OnApplicationQuit everywhere, then quitRequested() is true
@@ -251,10 +272,11 @@ class Engine {
   Time time_;
   double fixedAccumulator_ = 0;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+  // Both by TypeSlot; a deque keeps earlier entries in place as it grows.
+  std::deque<std::shared_ptr<void>> statics_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  mutable std::unordered_map<std::type_index, TypeList> typeIndex_;
+  mutable std::deque<TypeList> typeIndex_;
   // Committed objects by tag, in creation order.
   std::map<std::string, std::vector<GameObject*>, std::less<>> tagIndex_;
   mutable uint64_t sceneWalks_ = 0;
@@ -266,6 +288,7 @@ class Engine {
   };
   std::vector<DelayedDestroy> delayed_;
   bool anyDestroyPending_ = false;
+  bool routinesStopped_ = false;  // some behaviour may hold stopped routines
   uint64_t nextObjectId_ = 1;
   uint64_t nextRoutineId_ = 1;
 

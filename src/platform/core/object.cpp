@@ -234,15 +234,22 @@ RoutineHandle Behaviour::StartRoutine(std::string_view name) {
 void Behaviour::StopRoutine(std::string_view name) {
   for (auto& s : routines_)
     if (s.name == name) s.stopped = true;
+  RoutinesStopped();
 }
 
 void Behaviour::StopRoutine(RoutineHandle h) {
   for (auto& s : routines_)
     if (s.id == h.id) s.stopped = true;
+  RoutinesStopped();
 }
 
 void Behaviour::StopAllRoutines() {
   for (auto& s : routines_) s.stopped = true;
+  RoutinesStopped();
+}
+
+void Behaviour::RoutinesStopped() {
+  if (owner_ && !routines_.empty()) engine().routinesStopped_ = true;
 }
 
 size_t Behaviour::RoutineCount() const {

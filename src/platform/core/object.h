@@ -265,13 +265,15 @@ class Behaviour {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  // A behaviour that keeps these empty is passed by the frame loops after their first call.
+  enum Hook : uint8_t { kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4, kOnGUI = 8 };
+  virtual void Update() { noHooks_ |= kUpdate; }
+  virtual void FixedUpdate() { noHooks_ |= kFixedUpdate; }
+  virtual void LateUpdate() { noHooks_ |= kLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}
-  virtual void OnGUI() {}
+  virtual void OnGUI() { noHooks_ |= kOnGUI; }
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
   virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
   virtual void OnCollisionEnter2D(const Collision2D& /*c*/) {}
@@ -298,6 +300,8 @@ class Behaviour {
   Lifetime lifetime_;
   bool enabled_ = true;
   bool started_ = false;
+  uint8_t noHooks_ = 0;    // Hook bits
+  void RoutinesStopped();  // tells the engine there may be stopped routines to clear
   bool enabledCalled_ = false;
   bool destroyPending_ = false;
   std::vector<RoutineSlot> routines_;

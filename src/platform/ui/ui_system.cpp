@@ -75,6 +75,10 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](UICanvas* a, UICanvas* b) { return a->sortingOrder < b->sortingOrder; });
   float H = static_cast<float>(Screen::height());
+  // World-space canvases share the camera of this frame.
+  Camera* cam = nullptr;
+  Affine2 worldToPx;
+  bool camLooked = false;
   for (UICanvas* c : canvases) {
     Transform& t = c->transform();
     auto* rt = c->GetComponent<RectTransform>();
@@ -87,13 +91,17 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
         if (g->enabled() && rt) order_.push_back(g);
       for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, {0, 0}, size);
     } else {
-      Camera* cam = Camera::main();
+      if (!camLooked) {
+        camLooked = true;
+        cam = Camera::main();
+        if (cam) worldToPx = cam->WorldToCanvas();
+      }
       if (!cam) continue;
-      Affine2 toPx = cam->WorldToCanvas() * LocalToWorld(t);
+      Affine2 toPx = worldToPx * LocalToWorld(t);
       Vec2 size = rt ? rt->sizeDelta : Vec2{100, 100};
       Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
       Vec2 mn{-pivot.x * size.x, -pivot.y * size.y};
-      if (rt) rt->SetLayout(toPx, size, c, cam->WorldToCanvas());
+      if (rt) rt->SetLayout(toPx, size, c, worldToPx);
       for (Graphic* g : c->gameObject().GetComponents<Graphic>())
         if (g->enabled() && rt) order_.push_back(g);
       for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, mn, size);
@@ -270,7 +278,7 @@ void UISystem::LateFrame() {
   EngineScope scope(engine_);
   SyncModal();  // an overlay shown during this frame blocks the immediate-mode pass already
   engine_.Statics<GuiFrame>().commands.clear();
-  engine_.ForEachActiveBehaviour([](Behaviour& b) { b.OnGUI(); });
+  engine_.ForEachHook(Behaviour::kOnGUI, [](Behaviour& b) { b.OnGUI(); });
 }
 
 bool IsPointerOverUI() {
