@@ -1,5 +1,6 @@
 #include "server/room_server.h"
 
+#include "server/receive_batch.h"
 #include "server/room_server_send.h"
 #include "server/send_batch.h"
 
@@ -80,6 +81,7 @@ bool RoomServer::Start(std::string* error) {
   enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kReceiveBufferBytes);
   // No range coder: on datagrams this small it costs more time than it saves bytes.
   batch_ = std::make_unique<SendBatch>(static_cast<int>(host_->socket));
+  received_ = std::make_unique<ReceiveBatch>(static_cast<int>(host_->socket));
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
@@ -107,6 +109,7 @@ void RoomServer::Poll(int timeoutMs) {
   {
     // Opened before the service call, so that its acknowledgements and pings leave in the batch.
     SendBatch::Scope batched(*batch_);
+    ReceiveBatch::Scope reading(*received_);
     int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
     HandleEvents(r, ev);
     SweepAdmission();

@@ -26,6 +26,7 @@ typedef struct _ENetEvent ENetEvent;
 namespace bv::server {
 
 class SendBatch;
+class ReceiveBatch;
 class RoomDirectory;
 struct HostState;
 
@@ -198,7 +199,8 @@ class RoomServer {
   ServerConfig config_;
   std::shared_ptr<spdlog::logger> log_;
   ENetHost* host_ = nullptr;
-  std::unique_ptr<SendBatch> batch_;  // this pass's datagrams, sent together
+  std::unique_ptr<SendBatch> batch_;        // this pass's datagrams, sent together
+  std::unique_ptr<ReceiveBatch> received_;  // datagrams read together, handed to ENet one by one
   uint16_t port_ = 0;
   uint32_t nextSession_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;
