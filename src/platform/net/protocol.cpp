@@ -9,6 +9,9 @@ namespace bv::net {
 namespace {
 
 constexpr size_t kMaxPayload = 1u << 20;
+// What one datagram's messages usually need; a larger payload takes more chunks. Below 1 KB, the
+// allocation stays in the allocator's per-thread cache.
+constexpr size_t kDecodeZoneBytes = 960;
 
 template <size_t I>
 Message ConvertOne(const msgpack::object& o) {
@@ -127,19 +130,21 @@ bool Decode(const void* data, size_t size, std::vector<Message>& out, std::strin
   const char* p = static_cast<const char*>(data);
   // Bounds what a hostile payload can make the decoder allocate.
   const msgpack::unpack_limit limit(1024, 64, 4096, 4096, 4096, 6);
+  // One small zone for the whole payload: an unpack of its own makes each message allocate (and
+  // free) msgpack's 8 KB default chunk, which the relay pays twice per message it forwards.
+  msgpack::zone zone(kDecodeZoneBytes);
   size_t off = 0;
   try {
     while (off < size) {
       if (out.size() >= Limits::kMessagesPerDatagram * 8) return fail("too many messages");
-      msgpack::object_handle kh = msgpack::unpack(p, size, off, nullptr, nullptr, limit);
-      const msgpack::object& k = kh.get();
+      msgpack::object k = msgpack::unpack(zone, p, size, off, nullptr, nullptr, limit);
       if (k.type != msgpack::type::POSITIVE_INTEGER || k.via.u64 >= std::variant_size_v<Message>)
         return fail("unknown message kind");
       size_t kind = static_cast<size_t>(k.via.u64);
       if (off >= size) return fail("message kind without fields");
-      msgpack::object_handle bh = msgpack::unpack(p, size, off, nullptr, nullptr, limit);
-      if (bh.get().type != msgpack::type::ARRAY) return fail("message fields are not an array");
-      out.push_back(ConvertKind(kind, bh.get(), std::make_index_sequence<std::variant_size_v<Message>>{}));
+      msgpack::object body = msgpack::unpack(zone, p, size, off, nullptr, nullptr, limit);
+      if (body.type != msgpack::type::ARRAY) return fail("message fields are not an array");
+      out.push_back(ConvertKind(kind, body, std::make_index_sequence<std::variant_size_v<Message>>{}));
     }
   } catch (const std::exception& e) {
     return fail(std::string("malformed message: ") + e.what());
