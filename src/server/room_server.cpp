@@ -54,6 +54,7 @@ RoomServer::RoomServer(ServerConfig config, std::shared_ptr<spdlog::logger> log)
 }
 
 RoomServer::~RoomServer() {
+  ReleaseShared();
   if (host_) {
     for (auto& [id, s] : sessions_)
       if (s->peer) enet_peer_disconnect_now(s->peer, 0);
@@ -169,11 +170,39 @@ void RoomServer::MarkDirty(Session& s) {
 }
 
 void RoomServer::SendCopy(Session& s, const net::Writer& encoded, bool stream) {
+  if (stream) Unshare(s);
   net::Writer& w = stream ? s.stream : s.reliable;
   w.Append(encoded);
   stats_.messagesOut += encoded.count();
   MarkDirty(s);
   if (w.size() >= kFlushChunk) FlushSession(s);
+}
+
+void RoomServer::SendStream(Session& s, const net::Writer& encoded, int& shared) {
+  if (!s.peer || !s.stream.empty() || s.sharedStream >= 0) return SendCopy(s, encoded, true);
+  if (shared < 0) {
+    ENetPacket* p = enet_packet_create(encoded.data(), encoded.size(), PacketFlags(net::kStreamChannel));
+    if (!p) return SendCopy(s, encoded, true);
+    ++p->referenceCount;
+    shared = static_cast<int>(shared_.size());
+    shared_.push_back({p, encoded.count()});
+  }
+  s.sharedStream = shared;
+  stats_.messagesOut += encoded.count();
+  MarkDirty(s);
+}
+
+void RoomServer::Unshare(Session& s) {
+  if (s.sharedStream < 0) return;
+  const SharedPacket& sp = shared_[static_cast<size_t>(s.sharedStream)];
+  s.stream.AppendEncoded(reinterpret_cast<const char*>(sp.packet->data), sp.packet->dataLength, sp.count);
+  s.sharedStream = -1;
+}
+
+void RoomServer::ReleaseShared() {
+  for (auto& sp : shared_)
+    if (--sp.packet->referenceCount == 0) enet_packet_destroy(sp.packet);
+  shared_.clear();
 }
 
 RoomServer::Session* RoomServer::SessionOf(const RoomPlayer& p) {
@@ -190,6 +219,7 @@ size_t RoomServer::QueuedBytes(const ENetPeer* peer) {
 }
 
 void RoomServer::FlushSession(Session& s) {
+  const int shared = std::exchange(s.sharedStream, -1);
   if (!s.peer) {
     s.reliable.Clear();
     s.stream.Clear();
@@ -210,6 +240,8 @@ void RoomServer::FlushSession(Session& s) {
     if (enet_peer_send(s.peer, ch, p) != 0) enet_packet_destroy(p);
     w->Clear();
   }
+  // Its one reference is held until the pass ends, so a refused send leaves nothing to free here.
+  if (shared >= 0) enet_peer_send(s.peer, net::kStreamChannel, shared_[static_cast<size_t>(shared)].packet);
 }
 
 void RoomServer::Flush() {
@@ -221,6 +253,7 @@ void RoomServer::Flush() {
     if (it == sessions_.end()) continue;  // gone since
     Session& s = *it->second;
     if (window.count() > 0 && now - s.lastFlush < window) {
+      Unshare(s);  // the shared packets go at the end of this pass
       dirty_[kept++] = id;
       continue;
     }
@@ -234,6 +267,7 @@ void RoomServer::Flush() {
     if (auto it = sessions_.find(id); it != sessions_.end())
       Drop(*it->second, "not reading (" + std::to_string(it->second->notReading) + " bytes waiting)");
   if (host_) enet_host_flush(host_);
+  ReleaseShared();
 }
 
 }  // namespace bv::server

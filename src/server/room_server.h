@@ -22,6 +22,7 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetPacket ENetPacket;
 
 namespace bv::server {
 
@@ -102,6 +103,9 @@ class RoomServer {
     std::unordered_map<uint32_t, std::string> names;  // the client's ids of remote-call names
     std::vector<bool> known;                          // room name ids this client was told
     net::Writer reliable, stream;
+    // Instead of `stream` (then empty): this pass's shared_[sharedStream], a relayed stream
+    // message whose one packet all its receivers get. -1: none.
+    int sharedStream = -1;
     bool queued = false;    // in dirty_
     bool parked = false;    // its room entry waits (parked_)
     size_t notReading = 0;  // bytes ENet held for it when it was found not reading
@@ -121,6 +125,14 @@ class RoomServer {
   void MarkDirty(Session& s);
   // Appends messages encoded once for several receivers.
   void SendCopy(Session& s, const net::Writer& encoded, bool stream);
+  // A stream message for several receivers: one ENet packet for all whose stream is otherwise
+  // empty this pass (shared, made on first use), a copy for the others.
+  // `shared`: the message's index in shared_, -1 until made.
+  void SendStream(Session& s, const net::Writer& encoded, int& shared);
+  // Moves a shared stream message into the session's own stream.
+  void Unshare(Session& s);
+  // Lets go of this pass's shared packets (ENet keeps those still queued).
+  void ReleaseShared();
   Session* SessionOf(const RoomPlayer& p);
   void Flush();
   void FlushSession(Session& s);
@@ -208,6 +220,11 @@ class RoomServer {
   std::vector<uint32_t> dirty_;                      // sessions with something to send
   std::vector<uint32_t> stuck_;  // sessions found not reading, dropped at the end of the pass
   net::Writer scratch_;
+  struct SharedPacket {
+    ENetPacket* packet;  // held (one reference) until the pass ends
+    size_t count;        // messages in it
+  };
+  std::vector<SharedPacket> shared_;
   std::map<RoomKey, std::unique_ptr<Room>> rooms_;
   std::set<std::string> lobbyDirty_;
   std::unordered_set<uint32_t> lobbyStale_;  // lobby sessions owed a fresh room list

@@ -80,9 +80,10 @@ void RoomServer::OnStream(Session& s, net::Stream& m) {
     return void(log_->warn("session {}: stream of view {} by non-owner {} dropped", s.id, m.viewId, s.actor));
   scratch_.Clear();
   scratch_.Add(net::Streamed{s.actor, m.viewId, std::move(m.values)});
+  int shared = -1;
   for (auto& p : room.players())
     if (p.actor != s.actor)
-      if (Session* o = SessionOf(p)) SendCopy(*o, scratch_, true);
+      if (Session* o = SessionOf(p)) SendStream(*o, scratch_, shared);
 }
 
 }  // namespace bv::server

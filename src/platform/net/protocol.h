@@ -344,6 +344,11 @@ class Writer {
     buffer_.append(o.buffer_);
     count_ += o.count();
   }
+  // Appends `count` messages another writer encoded (its data()).
+  void AppendEncoded(const char* data, size_t size, size_t count) {
+    buffer_.append(data, size);
+    count_ += count;
+  }
   const char* data() const { return buffer_.data(); }
   size_t size() const { return buffer_.size(); }
   size_t count() const { return count_; }
