@@ -103,18 +103,33 @@ bool OpenGpuWindow(benchmark::State& state, bv::SdlWindow& window) {
   return true;
 }
 
+// The steady state of a match on the GPU path: what stands still has settled into its kept textures.
+void Settle(bv::SdlWindow& window) {
+  for (int i = 0; i <= bv::RenderSystem::kSettleFrames; ++i) window.DrawAndPresent();
+}
+
 // The GPU path's own work: the frame tessellated into triangles and handed to the renderer, which
 // queues it. SDL's software renderer stands in for the GPU; its rasterising at the present is the
-// GPU's work and is not timed.
-void BM_GpuPathCpuSide(benchmark::State& state) {
+// GPU's work and is not timed. With a step, the camera moves that far each frame (as in
+// BM_DrawFrameCameraMoving): the kept world is laid between pixels and drawn again at the margin.
+void GpuPathCpuSide(benchmark::State& state, float step) {
   Bench b;
   if (!b.ok) return state.SkipWithError("Level1 did not start");
   bv::SdlWindow window(*b.engine);
   if (!OpenGpuWindow(state, window)) return;
   bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
   bv::SdlGeometryTarget& target = *window.geometry();
+  bv::Camera* cam = bv::Camera::main();
+  if (!cam) return state.SkipWithError("no camera");
+  Settle(window);
   double submit = 0;
+  float dx = step;
   for (auto _ : state) {
+    if (step != 0) {
+      bv::Vec3 p = cam->transform().position();
+      if (std::fabs(p.x) > 3 && p.x * dx > 0) dx = -dx;
+      cam->transform().SetPosition(p + bv::Vec3{dx, 0, 0});
+    }
     auto t0 = std::chrono::steady_clock::now();
     target.Begin();
     rs->DrawFrame(target);
@@ -131,8 +146,14 @@ void BM_GpuPathCpuSide(benchmark::State& state) {
   state.counters["calls"] = target.geometryCalls();
   state.counters["submit_ms"] = submit * 1e3 / static_cast<double>(state.iterations());
   state.counters["layers"] = static_cast<double>(target.batch().layers());
+  state.counters["static_run"] = static_cast<double>(rs->staticRunLength());
+  state.counters["static_draws"] = static_cast<double>(target.staticDraws());
+  state.counters["overlay_draws"] = static_cast<double>(target.overlayDraws());
 }
+void BM_GpuPathCpuSide(benchmark::State& state) { GpuPathCpuSide(state, 0); }
 BENCHMARK(BM_GpuPathCpuSide)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_GpuPathCpuSideCameraMoving(benchmark::State& state) { GpuPathCpuSide(state, 0.013f); }
+BENCHMARK(BM_GpuPathCpuSideCameraMoving)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What the game itself spends handing a frame to any target (layout, outlines, text lookups): a
 // target that draws nothing.
@@ -170,11 +191,13 @@ void BM_GpuPathTessellate(benchmark::State& state) {
   if (!OpenGpuWindow(state, window)) return;
   bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
   bv::SdlGeometryTarget& target = *window.geometry();
+  Settle(window);
   for (auto _ : state) {
     target.Begin();
     rs->DrawFrame(target);
     benchmark::DoNotOptimize(target.batch().vertices().data());
   }
+  state.counters["static_draws"] = static_cast<double>(target.staticDraws());
 }
 BENCHMARK(BM_GpuPathTessellate)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "platform/net/client.h"
 #include "platform/physics/builtin.h"
 #include "platform/physics/physics.h"
+#include "platform/render/render_system.h"
 #include "platform/services/services.h"
 #include "platform/ui/presentation.h"
 #include "player/register.h"
@@ -27,6 +28,11 @@ void InstallGame(Engine& engine) {
   InstallServices(engine);
   InstallAnimation(engine);
   RegisterBuiltinBehaviours(engine.registry());
+  // A body that is not static may move its renderers at any moment.
+  RenderSystem::Of(engine)->SetMayMove([](const GameObject& g) {
+    const Rigidbody2D* body = g.GetComponentInParent<Rigidbody2D>();
+    return body && body->type() != BodyType::Static;
+  });
   engine.registry().Register<AudioSource>();
   // Each game folder registers its own behaviours and hooks.
   RegisterFrontend(engine);

@@ -127,7 +127,8 @@ class GpuPathTest : public GameTest {
   // (the whole path), against the software canvas. Failures leave PNG files named after what.
   void ExpectSameFrame(const std::string& what, SdlWindow& window) {
     SCOPED_TRACE(what);
-    window.DrawAndPresent();
+    // Enough frames for what stands still to settle into the GPU path's kept textures.
+    for (int i = 0; i < RenderSystem::kSettleFrames; ++i) window.DrawAndPresent();
     Canvas shown, fine;
     ASSERT_TRUE(window.ReadBack(shown));
     const Canvas& ref = RenderSystem::Of(*engine)->DrawFrame();
@@ -268,6 +269,8 @@ TEST_F(GpuPathTest, Level1WithFiveFightersMatchesTheSoftwareCanvas) {
   Seconds(1.5f);
   EXPECT_EQ(engine->FindObjectsOfType<PlayerController>().size(), 5u);
   ExpectSameFrame("level1", *window);
+  EXPECT_GT(RenderSystem::Of(*engine)->staticRunLength(), 20u);
+  EXPECT_GT(window->geometry()->staticDraws(), 0u);
   // The pause menu over the match.
   Key("Escape");
   ExpectSameFrame("level1-menu", *window);

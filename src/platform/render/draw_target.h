@@ -4,6 +4,8 @@
 // triangles on its GPU. Coordinates are pixels, origin top left, y down.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,11 @@ namespace bv {
 
 // The preference that picks how a window draws: "gpu", "software" or "auto" (also when unset).
 constexpr const char* kRendererKey = "renderer";
+
+class DrawTarget;
+
+// Draws a run of world renderers into a target through a world-to-target map.
+using StaticRunDraw = std::function<void(DrawTarget& target, const Affine2& worldToTarget)>;
 
 class DrawTarget {
  public:
@@ -34,6 +41,20 @@ class DrawTarget {
   // A coverage mask (rendered text) at a whole-pixel position, tinted by c. Masks are shared so that a
   // backend may keep its own copy of one (a texture) for as long as the mask lives.
   virtual void BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) = 0;
+
+  // Whether the target keeps pictures between frames (StaticRun, Overlays). One that does not is
+  // handed every renderer and overlay as they come, and nothing is hashed for it.
+  virtual bool KeepsPictures() const { return false; }
+  // The gradient, then the bottom run of the world's renderers, whose picture in the world is the same
+  // while key is (the camera may move by any fraction of a pixel). A target may keep that picture and
+  // draw the run again only when the key changes or the camera uncovers more of the world.
+  virtual void StaticRun(Color top, Color bottom, const Affine2& worldToCanvas, uint64_t /*key*/,
+                         const StaticRunDraw& draw) {
+    VerticalGradient(top, bottom);
+    draw(*this, worldToCanvas);
+  }
+  // The overlays (the UI), drawn last. A target may keep their picture while they draw the same.
+  virtual void Overlays(const std::function<void(DrawTarget&)>& draw) { draw(*this); }
 };
 
 // The software canvas as a draw target.

@@ -18,6 +18,15 @@ Vec3 LineRenderer::GetPosition(int i) const {
   return i >= 0 && i < positionCount() ? Vec3(points[static_cast<size_t>(i)]) : Vec3{};
 }
 
+bool LineRenderer::Look(LookHash& h) const {
+  LookBase(h);
+  h.Mix(points.size());
+  h.Bytes(points.data(), points.size() * sizeof(Vec2));
+  h.Add(width);
+  h.Mix(loop | useWorldSpace << 1);
+  return true;
+}
+
 void LineRenderer::Draw(DrawContext& ctx) {
   if (points.empty()) return;
   Affine2 m = useWorldSpace ? ctx.worldToCanvas : ctx.worldToCanvas * LocalToWorld();

@@ -22,6 +22,7 @@ class LineRenderer : public Renderer2D {
   void SetPosition(int i, Vec3 p);
   Vec3 GetPosition(int i) const;
   void Draw(DrawContext& ctx) override;
+  bool Look(LookHash& h) const override;
 };
 
 }  // namespace bv

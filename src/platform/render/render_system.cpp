@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/anim/animator.h"
 #include "platform/render/body.h"
 #include "platform/render/camera.h"
 #include "platform/render/line.h"
@@ -27,17 +28,67 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
   if (!cam) {
     target.Clear({0.08f, 0.09f, 0.12f, 1});
   } else {
-    target.VerticalGradient(cam->backgroundColor, cam->backgroundBottom);
     std::vector<Renderer2D*> list;
     for (Renderer2D* r : engine_.FindObjectsOfType<Renderer2D>())
       if (r->enabled()) list.push_back(r);
     std::stable_sort(list.begin(), list.end(),
                      [](Renderer2D* a, Renderer2D* b) { return a->sortingOrder < b->sortingOrder; });
     DrawContext ctx{target, *cam, cam->WorldToCanvas(), cam->pixelsPerUnit(), engine_.time().unscaledTime};
-    for (Renderer2D* r : list) r->Draw(ctx);
+    uint64_t key = 0;
+    size_t run = target.KeepsPictures() ? StaticRun(list, key) : 0;
+    if (run > 0) {
+      // The zoom and the target's size belong to the picture too.
+      LookHash h;
+      h.Mix(key);
+      h.Add(ctx.pixelsPerUnit);
+      h.Mix(static_cast<uint64_t>(target.width()) << 32 | static_cast<uint32_t>(target.height()));
+      target.StaticRun(cam->backgroundColor, cam->backgroundBottom, ctx.worldToCanvas, h.value,
+                       [&](DrawTarget& t, const Affine2& worldToTarget) {
+                         DrawContext c{t, *cam, worldToTarget, ctx.pixelsPerUnit, ctx.time};
+                         for (size_t i = 0; i < run; ++i) list[i]->Draw(c);
+                       });
+    } else {
+      target.VerticalGradient(cam->backgroundColor, cam->backgroundBottom);
+    }
+    for (size_t i = run; i < list.size(); ++i) list[i]->Draw(ctx);
   }
-  for (auto& o : overlays_) o(target);
+  auto overlays = [this](DrawTarget& t) {
+    for (auto& o : overlays_) o(t);
+  };
+  if (!staticLayers_ || !target.KeepsPictures())
+    overlays(target);
+  else if (!overlays_.empty())
+    target.Overlays(overlays);
   ++frames_;
+}
+
+size_t RenderSystem::StaticRun(const std::vector<Renderer2D*>& list, uint64_t& key) {
+  // Every renderer that could join is checked each frame, so a change shows at once. Frames are
+  // counted here: those drawn into a target that keeps nothing (the canvas) look at no renderer.
+  uint64_t frame = ++looked_;
+  size_t run = 0;
+  bool open = true;
+  LookHash all;
+  for (Renderer2D* r : list) {
+    LookHash h;
+    const GameObject& g = r->gameObject();
+    if (!r->Look(h) || g.GetComponentInParent<Animator>() || (mayMove_ && mayMove_(g))) break;
+    Settle& s = settle_[r];
+    if (s.seen + 1 != frame || s.look != h.value) s.frames = 0;
+    s.look = h.value;
+    s.seen = frame;
+    if (s.frames < kSettleFrames) ++s.frames;
+    if (open && s.frames >= kSettleFrames) {
+      ++run;
+      all.Mix(h.value);
+    } else {
+      open = false;
+    }
+  }
+  std::erase_if(settle_, [&](const auto& e) { return e.second.seen != frame; });
+  runLength_ = run;
+  key = all.value ^ run;
+  return staticLayers_ ? run : 0;
 }
 
 std::string RenderSystem::Screenshot(const std::filesystem::path& path) {

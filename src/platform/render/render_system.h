@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/render/draw_target.h"
+#include "platform/render/renderer.h"
 
 namespace bv {
 
@@ -29,12 +31,35 @@ class RenderSystem : public EngineSystem {
   void AddOverlay(std::function<void(DrawTarget&)> draw) { overlays_.push_back(std::move(draw)); }
   uint64_t framesDrawn() const { return frames_; }
 
+  // The static run: the bottom renderers in sorting order whose look (see Renderer2D::Look) has held
+  // for kSettleFrames drawn frames, on objects nothing moves. Game code that knows more (physics
+  // bodies) says which objects may move whatever their look so far.
+  static constexpr int kSettleFrames = 10;
+  void SetMayMove(std::function<bool(const GameObject&)> mayMove) { mayMove_ = std::move(mayMove); }
+  // Off: every frame hands every renderer and overlay to the target afresh (the reference kept
+  // pictures are checked against).
+  void SetStaticLayers(bool on) { staticLayers_ = on; }
+  // Of the last frame drawn into a target that keeps pictures, kept or not.
+  size_t staticRunLength() const { return runLength_; }
+
   static RenderSystem* Of(Engine& e) { return e.GetSystem<RenderSystem>(); }
 
  private:
+  struct Settle {
+    uint64_t look = 0;
+    int frames = 0;     // drawn frames the look has held
+    uint64_t seen = 0;  // the last frame it was looked at
+  };
+  // How many of the sorted renderers form the static run, and the key of its picture.
+  size_t StaticRun(const std::vector<Renderer2D*>& list, uint64_t& key);
   Engine& engine_;
   Canvas canvas_;
   CanvasTarget canvasTarget_{canvas_};
+  std::function<bool(const GameObject&)> mayMove_;
+  std::unordered_map<const Renderer2D*, Settle> settle_;
+  bool staticLayers_ = true;
+  size_t runLength_ = 0;
+  uint64_t looked_ = 0;  // frames whose renderers' looks were hashed
   std::vector<std::function<void(DrawTarget&)>> overlays_;
   uint64_t frames_ = 0;
 };

@@ -10,6 +10,13 @@ Affine2 Renderer2D::LocalToWorld() const {
   return {ex.x, ex.y, ey.x, ey.y, o.x, o.y};
 }
 
+void Renderer2D::LookBase(LookHash& h) const {
+  Affine2 m = LocalToWorld();
+  h.Bytes(&m, sizeof m);
+  h.Mix(static_cast<uint32_t>(sortingOrder));
+  h.Add(color);
+}
+
 Color Shade(Color c, float f) {
   if (f <= 1) return {c.r * f, c.g * f, c.b * f, c.a};
   float t = f - 1;

@@ -41,6 +41,19 @@ Contour SpriteRenderer::LocalContour() const {
   return ShapeContour(shape, Affine2{}, size, cornerRadius, points, 0);
 }
 
+bool SpriteRenderer::Look(LookHash& h) const {
+  LookBase(h);
+  h.Add(shape);
+  h.Add(size);
+  h.Add(cornerRadius);
+  h.Mix(points.size());
+  h.Bytes(points.data(), points.size() * sizeof(Vec2));
+  h.Add(outlineColor);
+  h.Add(outlineWidth);
+  h.Mix(flipX);
+  return true;
+}
+
 void SpriteRenderer::Draw(DrawContext& ctx) {
   Affine2 m = ctx.worldToCanvas * LocalToWorld();
   if (flipX) m = m * Affine2::Scale({-1, 1});

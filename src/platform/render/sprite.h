@@ -21,6 +21,7 @@ class SpriteRenderer : public Renderer2D {
   bool flipX = false;
   static void Describe(Fields<SpriteRenderer>& f);
   void Draw(DrawContext& ctx) override;
+  bool Look(LookHash& h) const override;
 
   // The outline of the shape in local units (for hit boxes and tests).
   Contour LocalContour() const;

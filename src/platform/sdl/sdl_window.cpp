@@ -148,6 +148,16 @@ bool SdlWindow::PumpEvents() {
       case SDL_QUIT:
         alive = false;
         break;
+      case SDL_RENDER_TARGETS_RESET:
+        // Target textures lost what they held (a Direct3D device reset, a mode switch).
+        if (geometry_) geometry_->TargetsLost();
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        // Every texture is lost: the GPU path starts again, the canvas's texture is made anew.
+        if (geometry_) geometry_ = std::make_unique<SdlGeometryTarget>(renderer_);
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusKeys_->FocusLost();
