@@ -198,18 +198,12 @@ void SdlGeometryTarget::Submit() {
                    static_cast<int>(std::lround((kStaticMargin - layY_) * scaleY_)),
                    static_cast<int>(std::lround(w * scaleX_)), static_cast<int>(std::lround(h * scaleY_))};
       SDL_Rect dst{0, 0, w, h};
-      for (SDL_Texture* t : {staticShade_, staticColour_}) {
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-        SDL_RenderCopy(renderer_, t, &src, &dst);
-      }
+      for (SDL_Texture* t : {staticShade_, staticColour_}) SDL_RenderCopy(renderer_, t, &src, &dst);
     } else {
       // Between pixels, as the camera moves: filtered, so the world glides rather than steps.
       SDL_FRect dst{layX_ - kStaticMargin, layY_ - kStaticMargin, static_cast<float>(w + 2 * kStaticMargin),
                     static_cast<float>(h + 2 * kStaticMargin)};
-      for (SDL_Texture* t : {staticShade_, staticColour_}) {
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        SDL_RenderCopyF(renderer_, t, nullptr, &dst);
-      }
+      for (SDL_Texture* t : {staticShade_, staticColour_}) SDL_RenderCopyF(renderer_, t, nullptr, &dst);
     }
     calls_ += 3;
   }
@@ -279,9 +273,10 @@ bool SdlGeometryTarget::EnsurePair(SDL_Texture*& colour, SDL_Texture*& shade, in
       if (*t) SDL_DestroyTexture(*t), *t = nullptr;
     return false;
   }
-  // Laid on whole pixels: no filtering.
-  SDL_SetTextureScaleMode(colour, SDL_ScaleModeNearest);
-  SDL_SetTextureScaleMode(shade, SDL_ScaleModeNearest);
+  // Filtered, so that one laid between pixels glides; laid on whole pixels it is copied exactly. Set
+  // once here: changing it while draws are queued rebinds the texture under the queued ones on GL.
+  SDL_SetTextureScaleMode(colour, SDL_ScaleModeLinear);
+  SDL_SetTextureScaleMode(shade, SDL_ScaleModeLinear);
   SDL_SetTextureBlendMode(shade, SDL_BLENDMODE_MOD);
   SDL_SetTextureBlendMode(colour, SDL_BLENDMODE_ADD);
   return true;
