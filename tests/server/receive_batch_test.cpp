@@ -14,38 +14,10 @@
 
 #include "raw_client.h"
 #include "server/room_server.h"
+#include "udp_socket.h"
 
 namespace bv::server {
 namespace {
-
-struct UdpSocket {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  ENetAddress address{};
-  UdpSocket() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    address.host = a.sin_addr.s_addr;
-    address.port = ntohs(a.sin_port);
-  }
-  ~UdpSocket() { close(fd); }
-  void SendTo(const UdpSocket& to, const std::string& bytes) const {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = to.address.host;
-    a.sin_port = htons(to.address.port);
-    ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Until the kernel has every datagram sent so far queued (bounded).
-  void WaitReadable() const {
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, 1000);
-  }
-};
 
 struct Got {
   std::string bytes;

@@ -12,40 +12,10 @@
 #include "platform/net/protocol.h"
 #include "raw_client.h"
 #include "server/room_server.h"
+#include "udp_socket.h"
 
 namespace bv::server {
 namespace {
-
-struct UdpSocket {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  ENetAddress address{};
-  UdpSocket() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    address.host = a.sin_addr.s_addr;
-    address.port = ntohs(a.sin_port);
-  }
-  ~UdpSocket() { close(fd); }
-  std::vector<std::string> Drain() const {
-    std::vector<std::string> got;
-    char buf[2048];
-    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) >= 0;) got.emplace_back(buf, static_cast<size_t>(n));
-    return got;
-  }
-  std::vector<std::string> WaitFor(size_t count) const {
-    std::vector<std::string> got;
-    for (int i = 0; i < 200 && got.size() < count; ++i) {
-      auto more = Drain();
-      got.insert(got.end(), more.begin(), more.end());
-      if (got.size() < count) usleep(1000);
-    }
-    return got;
-  }
-};
 
 int SendPieces(const UdpSocket& from, const UdpSocket& to, std::string a, std::string b) {
   ENetBuffer pieces[2] = {{a.data(), a.size()}, {b.data(), b.size()}};
