@@ -6,8 +6,18 @@
 #include <string>
 
 #include "../support/raw_peer.h"
+#include "server/room_server.h"
 
 namespace bv::server {
+
+// A server on a 127.0.0.1 port the OS picks, quiet, for tests that run its passes themselves.
+inline ServerConfig PolledLoopbackConfig() {
+  ServerConfig cfg;
+  cfg.bind = "127.0.0.1";
+  cfg.port = 0;
+  cfg.logLevel = "off";
+  return cfg;
+}
 
 // poll runs the server's pass when the test drives it (empty for a server on its own thread).
 inline bool Welcomed(uint16_t port, const std::function<void()>& poll) {

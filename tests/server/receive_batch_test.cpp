@@ -136,11 +136,7 @@ TEST(ReceiveBatch, WhatTheBatchHoldsWhenItsScopeEndsComesFirstInTheNext) {
 
 TEST(ReceiveBatch, TheServerReadsThroughBatches) {
   enet_initialize();
-  ServerConfig cfg;
-  cfg.bind = "127.0.0.1";
-  cfg.port = 0;
-  cfg.logLevel = "off";
-  RoomServer server(cfg);
+  RoomServer server(PolledLoopbackConfig());
   ASSERT_TRUE(server.Start(nullptr));
   uint64_t before = ReceiveBatch::receivedTotal();
   EXPECT_TRUE(Welcomed(server.port(), [&] { server.Poll(1); }));

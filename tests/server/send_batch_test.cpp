@@ -44,11 +44,7 @@ TEST(SendBatch, QueuedDatagramsLeaveWholeAndInOrderWhenTheBatchCloses) {
 
 TEST(SendBatch, TheServerRepliesThroughBatches) {
   enet_initialize();
-  ServerConfig cfg;
-  cfg.bind = "127.0.0.1";
-  cfg.port = 0;
-  cfg.logLevel = "off";
-  RoomServer server(cfg);
+  RoomServer server(PolledLoopbackConfig());
   ASSERT_TRUE(server.Start(nullptr));
   uint64_t before = SendBatch::batchedTotal();
   EXPECT_TRUE(Welcomed(server.port(), [&] { server.Poll(1); }));
