@@ -204,15 +204,12 @@ class Engine {
   // ---- frame ----
   // Runs one frame of dt seconds of unscaled time.
   void Frame(float dt);
-  // Calls f for every started, enabled behaviour on an active object (the OnGUI pass uses it).
+  // Calls f for every started, enabled behaviour on an active object.
   template <class F>
   void ForEachActiveBehaviour(F&& f) {
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b->started() && !b->destroyPending() && b->isActiveAndEnabled()) f(*b);
-    }
+    ForEachHook(Behaviour::Hook{}, f);  // no hook: none is passed by
   }
-  // ForEachActiveBehaviour for one frame hook, passing those known to leave it empty.
+  // The same for one frame hook, passing those known to leave it empty.
   template <class F>
   void ForEachHook(Behaviour::Hook hook, F&& f) {
     for (size_t i = 0; i < behaviours_.size(); ++i) {

@@ -76,9 +76,8 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
                    [](UICanvas* a, UICanvas* b) { return a->sortingOrder < b->sortingOrder; });
   float H = static_cast<float>(Screen::height());
   // World-space canvases share the camera of this frame.
-  Camera* cam = nullptr;
-  Affine2 worldToPx;
-  bool camLooked = false;
+  Camera* cam = Camera::main();
+  Affine2 worldToPx = cam ? cam->WorldToCanvas() : Affine2{};
   for (UICanvas* c : canvases) {
     Transform& t = c->transform();
     auto* rt = c->GetComponent<RectTransform>();
@@ -91,11 +90,6 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
         if (g->enabled() && rt) order_.push_back(g);
       for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, {0, 0}, size);
     } else {
-      if (!camLooked) {
-        camLooked = true;
-        cam = Camera::main();
-        if (cam) worldToPx = cam->WorldToCanvas();
-      }
       if (!cam) continue;
       Affine2 toPx = worldToPx * LocalToWorld(t);
       Vec2 size = rt ? rt->sizeDelta : Vec2{100, 100};
