@@ -260,6 +260,7 @@ void SdlGeometryTarget::SubmitBatch(const GeometryBatch& batch, bool shade) {
 
 bool SdlGeometryTarget::EnsurePair(SDL_Texture*& colour, SDL_Texture*& shade, int& w, int& h, int needW,
                                    int needH) {
+  if (!atlas_ || needW <= 0 || needH <= 0 || needW > maxTextureW_ || needH > maxTextureH_) return false;
   if (colour && shade && w == needW && h == needH) return true;
   for (SDL_Texture** t : {&colour, &shade}) {
     if (*t) SDL_DestroyTexture(*t);
@@ -323,8 +324,7 @@ void SdlGeometryTarget::StaticRun(Color top, Color bottom, const Affine2& worldT
   int pw = static_cast<int>(std::lround(lw * scaleX_)), ph = static_cast<int>(std::lround(lh * scaleY_));
   if (staticW_ != pw || staticH_ != ph || staticScaleX_ != scaleX_ || staticScaleY_ != scaleY_)
     staticValid_ = false;
-  if (!atlas_ || w <= 0 || h <= 0 || pw > maxTextureW_ || ph > maxTextureH_ ||
-      !EnsurePair(staticColour_, staticShade_, staticW_, staticH_, pw, ph)) {
+  if (w <= 0 || h <= 0 || !EnsurePair(staticColour_, staticShade_, staticW_, staticH_, pw, ph)) {
     staticValid_ = false;
     return DrawTarget::StaticRun(top, bottom, worldToCanvas, key, draw);
   }
@@ -428,8 +428,7 @@ void SdlGeometryTarget::Overlays(const std::function<void(DrawTarget&)>& draw) {
   int w = width(), h = height();
   int pw = static_cast<int>(std::lround(w * scaleX_)), ph = static_cast<int>(std::lround(h * scaleY_));
   if (overlayW_ != pw || overlayH_ != ph) overlayValid_ = false;
-  if (!atlas_ || w <= 0 || h <= 0 || pw > maxTextureW_ || ph > maxTextureH_ ||
-      !EnsurePair(overlayColour_, overlayShade_, overlayW_, overlayH_, pw, ph)) {
+  if (!EnsurePair(overlayColour_, overlayShade_, overlayW_, overlayH_, pw, ph)) {
     overlayValid_ = false;
     return draw(*this);
   }

@@ -75,7 +75,8 @@ class SdlGeometryTarget : public DrawTarget, private DiscSource {
   // Sends a batch's segments to the current render target; shade draws every fill black, so that a
   // target cleared to white keeps how much of what lies under the fills shows through.
   void SubmitBatch(const GeometryBatch& batch, bool shade);
-  // A colour texture (added) and a shade texture (multiplied) of this size, made again when not.
+  // A colour texture (added) and a shade texture (multiplied) of this size, made again when not;
+  // false without an atlas, for an empty size or one larger than the renderer's textures.
   bool EnsurePair(SDL_Texture*& colour, SDL_Texture*& shade, int& w, int& h, int needW, int needH);
   // Draws through this target into a batch of its own of this size, then into the pair; false when
   // the atlas cannot hold all it needs (the pair then holds nothing worth laying).
