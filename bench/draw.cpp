@@ -122,7 +122,7 @@ void GpuPathCpuSide(benchmark::State& state, float step) {
   bv::Camera* cam = bv::Camera::main();
   if (!cam) return state.SkipWithError("no camera");
   Settle(window);
-  double submit = 0;
+  double submit = 0, drawn = 0;
   float dx = step;
   for (auto _ : state) {
     if (step != 0) {
@@ -138,6 +138,7 @@ void GpuPathCpuSide(benchmark::State& state, float step) {
     auto t1 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     submit += std::chrono::duration<double>(t1 - tm).count();
+    drawn += std::chrono::duration<double>(tm - t0).count();
     SDL_RenderPresent(window.renderer());
   }
   Counters(state, *b.engine);
@@ -145,6 +146,7 @@ void GpuPathCpuSide(benchmark::State& state, float step) {
   state.counters["triangles"] = static_cast<double>(target.batch().indices().size() / 3);
   state.counters["calls"] = target.geometryCalls();
   state.counters["submit_ms"] = submit * 1e3 / static_cast<double>(state.iterations());
+  state.counters["draw_ms"] = drawn * 1e3 / static_cast<double>(state.iterations());
   state.counters["layers"] = static_cast<double>(target.batch().layers());
   state.counters["static_run"] = static_cast<double>(rs->staticRunLength());
   state.counters["static_draws"] = static_cast<double>(target.staticDraws());
@@ -183,6 +185,13 @@ void BM_DrawCallsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCallsOnly)->Unit(benchmark::kMillisecond);
 
+// One frame into the batch; not inlined, so a profiler can collect exactly this
+// (valgrind --tool=callgrind --toggle-collect='*TessellateFrame*').
+__attribute__((noinline)) void TessellateFrame(bv::SdlGeometryTarget& target, bv::RenderSystem& rs) {
+  target.Begin();
+  rs.DrawFrame(target);
+}
+
 // Tessellation alone (the part that does not depend on the renderer).
 void BM_GpuPathTessellate(benchmark::State& state) {
   Bench b;
@@ -193,8 +202,7 @@ void BM_GpuPathTessellate(benchmark::State& state) {
   bv::SdlGeometryTarget& target = *window.geometry();
   Settle(window);
   for (auto _ : state) {
-    target.Begin();
-    rs->DrawFrame(target);
+    TessellateFrame(target, *rs);
     benchmark::DoNotOptimize(target.batch().vertices().data());
   }
   state.counters["static_draws"] = static_cast<double>(target.staticDraws());
