@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -209,6 +210,49 @@ TEST(GpuPathLayerTest, TranslucentUnionsAndTextMatchTheCanvas) {
   Color r = ref.Pixel(146, 40), g = fine.Pixel(146, 40);
   EXPECT_NEAR(g.r, r.r, 0.03f);
   EXPECT_NEAR(g.b, r.b, 0.03f);
+}
+
+// Limbs handed over as capsules (rectangles and end discs when opaque) look as their outlines do on the
+// canvas: joints shared and not, a zero-length limb, a circle, sizes beyond the discs, translucent
+// (unioned through a layer), cut by the target's edges, a bad point.
+TEST(GpuPathLayerTest, CapsulesMatchTheirOutlinesOnTheCanvas) {
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    std::vector<CapsuleShape> parts;
+    Color c;
+  } cases[] = {
+      {"stick figure",
+       {{{60, 30}, {60, 70}, 5},
+        {{60, 30}, {40, 55}, 4},
+        {{40, 55}, {35, 80}, 4},
+        {{60, 70}, {75, 95}, 4},
+        {{75, 95}, {72, 120}, 4},
+        {{60, 18}, {}, 9, true}},
+       {0.2f, 0.4f, 0.9f, 1}},
+      {"thin and thick", {{{20, 20}, {170, 30}, 0.8f}, {{30, 100}, {150, 60}, 31}}, {1, 1, 1, 1}},
+      {"zero length and beyond the discs",
+       {{{50, 50}, {50, 50}, 6}, {{120, 70}, {160, 90}, 40}},
+       {0, 0, 0, 1}},
+      {"translucent", {{{20, 20}, {150, 40}, 7}, {{150, 40}, {60, 110}, 7}}, {1, 1, 1, 0.5f}},
+      {"off the edges", {{{-10, 10}, {30, -5}, 6}, {{190, 120}, {215, 140}, 8}}, {0.9f, 0.1f, 0.1f, 1}},
+      {"a bad point", {{{40, 40}, {nan, 60}, 6}, {{100, 40}, {140, 60}, 6}}, {0, 1, 0, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto draw = [&](DrawTarget& t) {
+      t.VerticalGradient({0.1f, 0.2f, 0.6f, 1}, {0.9f, 0.6f, 0.3f, 1});
+      t.FillCapsules(k.parts, k.c);
+    };
+    Canvas ref(200, 130), fine;
+    CanvasTarget ct(ref);
+    draw(ct);
+    ASSERT_TRUE(DrawSupersampled(draw, 200, 130, fine));
+    DiffStats s = Compare(ref, fine, nullptr);
+    EXPECT_LT(s.worstTile, 8) << "mean " << s.mean << " largest " << s.largest;
+    EXPECT_LT(s.share, 0.003);
+    EXPECT_LT(s.mean, 1.5);
+  }
 }
 
 // More text than the atlas holds in one frame: what is queued is sent before the atlas starts again,

@@ -54,32 +54,33 @@ void BodyRenderer::Draw(DrawContext& ctx) {
   auto P = [&](Vec2 v) { return m.Apply(v); };
   float hw = thickness * 0.5f * scale, ow = outline * scale;
 
-  auto limbs = [&](std::vector<Contour>& out, bool far, float grow) {
+  auto limbs = [&](std::vector<CapsuleShape>& out, bool far, float grow) {
     float w = hw + grow;
     if (far) {
-      out.push_back(Canvas::Capsule(P(j.neck), P(j.elbowL), w));
-      out.push_back(Canvas::Capsule(P(j.elbowL), P(j.handL), w));
-      out.push_back(Canvas::Capsule(P(j.hips), P(j.kneeL), w));
-      out.push_back(Canvas::Capsule(P(j.kneeL), P(j.footL), w));
+      out.push_back({P(j.neck), P(j.elbowL), w});
+      out.push_back({P(j.elbowL), P(j.handL), w});
+      out.push_back({P(j.hips), P(j.kneeL), w});
+      out.push_back({P(j.kneeL), P(j.footL), w});
     } else {
-      out.push_back(Canvas::Capsule(P(j.hips), P(j.neck), w * 1.25f));
-      out.push_back(Canvas::Capsule(P(j.neck), P(j.elbowR), w));
-      out.push_back(Canvas::Capsule(P(j.elbowR), P(j.handR), w));
-      out.push_back(Canvas::Capsule(P(j.hips), P(j.kneeR), w));
-      out.push_back(Canvas::Capsule(P(j.kneeR), P(j.footR), w));
-      out.push_back(Canvas::Circle(P(j.head), headRadius * scale + grow));
+      out.push_back({P(j.hips), P(j.neck), w * 1.25f});
+      out.push_back({P(j.neck), P(j.elbowR), w});
+      out.push_back({P(j.elbowR), P(j.handR), w});
+      out.push_back({P(j.hips), P(j.kneeR), w});
+      out.push_back({P(j.kneeR), P(j.footR), w});
+      out.push_back({P(j.head), {}, headRadius * scale + grow, true});
     }
   };
-  std::vector<Contour> shape;
+  std::vector<CapsuleShape> shape;
+  shape.reserve(10);
   limbs(shape, true, ow);
   limbs(shape, false, ow);
-  ctx.canvas.Fill(shape, WithAlpha(outlineColor, outlineColor.a * color.a));
+  ctx.canvas.FillCapsules(shape, WithAlpha(outlineColor, outlineColor.a * color.a));
   shape.clear();
   limbs(shape, true, 0);
-  ctx.canvas.Fill(shape, Shade(color, 0.72f));
+  ctx.canvas.FillCapsules(shape, Shade(color, 0.72f));
   shape.clear();
   limbs(shape, false, 0);
-  ctx.canvas.Fill(shape, color);
+  ctx.canvas.FillCapsules(shape, color);
 
   // Headband and eye show which way the fighter looks.
   Vec2 up = Up(pose.torso + pose.head, 1);

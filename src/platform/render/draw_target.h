@@ -18,6 +18,15 @@ constexpr const char* kRendererKey = "renderer";
 
 class DrawTarget;
 
+// A round-ended stroke of this radius from a to b, outlined as Canvas::Capsule(a, b, radius); or, as a
+// circle, Canvas::Circle(a, radius).
+struct CapsuleShape {
+  Vec2 a, b;
+  float radius = 0;
+  bool circle = false;
+  Contour Outline() const { return circle ? Canvas::Circle(a, radius) : Canvas::Capsule(a, b, radius); }
+};
+
 // Draws a run of world renderers into a target through a world-to-target map.
 using StaticRunDraw = std::function<void(DrawTarget& target, const Affine2& worldToTarget)>;
 
@@ -37,6 +46,14 @@ class DrawTarget {
   // (particles and shots are most of a busy frame's fills).
   virtual void FillCircle(Vec2 centre, float radius, int segments, Color c) {
     Fill(Canvas::Circle(centre, radius, segments), c);
+  }
+  // Fill of the union of the parts' outlines, which a target may draw without building them (the
+  // fighters' limbs).
+  virtual void FillCapsules(const std::vector<CapsuleShape>& parts, Color c) {
+    std::vector<Contour> outlines;
+    outlines.reserve(parts.size());
+    for (const CapsuleShape& p : parts) outlines.push_back(p.Outline());
+    Fill(outlines, c);
   }
   // A coverage mask (rendered text) at a whole-pixel position, tinted by c. Masks are shared so that a
   // backend may keep its own copy of one (a texture) for as long as the mask lives.

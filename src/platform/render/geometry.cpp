@@ -156,6 +156,53 @@ void GeometryBatch::FillCircle(Vec2 centre, float radius, int segments, Color c)
   Fill(&ct, 1, c);
 }
 
+void GeometryBatch::FillCapsules(const CapsuleShape* parts, size_t count, Color c) {
+  auto finite = [](Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); };
+  bool quick = discs_ && Clamp01(c.a) >= 0.999f && width_ > 0 && height_ > 0;
+  for (size_t i = 0; i < count && quick; ++i)
+    quick = parts[i].radius > 0.5f && parts[i].radius <= kMaxDiscRadius && finite(parts[i].a) &&
+            (parts[i].circle || finite(parts[i].b));
+  if (!quick) {
+    // Translucent parts must be unioned before they blend: as outlines.
+    std::vector<Contour> outlines;
+    outlines.reserve(count);
+    for (size_t i = 0; i < count; ++i) outlines.push_back(parts[i].Outline());
+    Fill(outlines.data(), outlines.size(), c);
+    return;
+  }
+  ends_.clear();
+  // A disc where the outline's round end is (once per point and radius); false when there is none.
+  auto end = [&](Vec2 at, float r, size_t points) {
+    for (const auto& e : ends_)
+      if (e.first.x == at.x && e.first.y == at.y && e.second == r) return true;
+    if (!DiscQuad(at, r, points, c)) return false;
+    ends_.push_back({at, r});
+    return true;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const CapsuleShape& p = parts[i];
+    bool ok;
+    if (p.circle) {
+      ok = end(p.a, p.radius, static_cast<size_t>(Canvas::CircleSegments(p.radius)));
+    } else {
+      // The outline's ends are half circles of this many sides.
+      size_t per = static_cast<size_t>(std::clamp(static_cast<int>(p.radius * 0.8f) + 3, 3, 24));
+      Vec2 d = p.b - p.a;
+      float len = d.Length();
+      ok = end(p.a, p.radius, 2 * per) && (len <= 1e-3f || end(p.b, p.radius, 2 * per));
+      if (ok && len > 1e-3f) {
+        Vec2 side = Vec2{-d.y, d.x} * (p.radius / len);
+        rect_ = {p.a + side, p.b + side, p.b - side, p.a - side};
+        Fill(&rect_, 1, c);
+      }
+    }
+    if (!ok) {
+      Contour outline = p.Outline();
+      Fill(&outline, 1, c);
+    }
+  }
+}
+
 void GeometryBatch::Fill(const Contour* contours, size_t count, Color c) {
   float alpha = Clamp01(c.a);
   if (alpha <= 0.002f || width_ == 0 || height_ == 0) return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/render/canvas.h"
+#include "platform/render/draw_target.h"
 
 namespace bv {
 
@@ -59,6 +60,9 @@ class GeometryBatch {
   void Fill(const Contour* contours, size_t count, Color c);
   // Fill of Canvas::Circle(centre, radius, segments): a disc quad where Fill would make one of it.
   void FillCircle(Vec2 centre, float radius, int segments, Color c);
+  // Fill of the union of the parts' outlines: when opaque, each part a rectangle with a disc quad at
+  // each end (or one disc), which unions by overdraw in far fewer triangles than the outlines.
+  void FillCapsules(const CapsuleShape* parts, size_t count, Color c);
   // An axis-aligned textured quad (a text mask), tinted by c.
   void Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color c);
 
@@ -82,6 +86,8 @@ class GeometryBatch {
   std::vector<GeometrySegment> segments_;
   // Scratch of one contour.
   std::vector<Vec2> pts_, normals_;
+  Contour rect_;
+  std::vector<std::pair<Vec2, float>> ends_;  // of one FillCapsules: disc quads laid
   std::vector<int> ring_;
   std::vector<char> reflex_;
 };

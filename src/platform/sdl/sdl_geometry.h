@@ -43,6 +43,9 @@ class SdlGeometryTarget : public DrawTarget, private DiscSource {
   void FillCircle(Vec2 centre, float radius, int segments, Color c) override {
     batch_.FillCircle(centre, radius, segments, c);
   }
+  void FillCapsules(const std::vector<CapsuleShape>& parts, Color c) override {
+    batch_.FillCapsules(parts.data(), parts.size(), c);
+  }
   void BlendMask(const std::shared_ptr<const AlphaMask>& mask, int x, int y, Color c) override;
   bool KeepsPictures() const override { return true; }
   void StaticRun(Color top, Color bottom, const Affine2& worldToCanvas, uint64_t key,
