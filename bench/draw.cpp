@@ -108,6 +108,17 @@ void Settle(bv::SdlWindow& window) {
   for (int i = 0; i <= bv::RenderSystem::kSettleFrames; ++i) window.DrawAndPresent();
 }
 
+// The timed part of a frame on the GPU path, not inlined so a profiler can collect exactly it; returns
+// when the drawing ended and the submission began.
+__attribute__((noinline)) std::chrono::steady_clock::time_point DrawAndSubmit(bv::SdlGeometryTarget& target,
+                                                                              bv::RenderSystem& rs) {
+  target.Begin();
+  rs.DrawFrame(target);
+  auto drawn = std::chrono::steady_clock::now();
+  target.Submit();
+  return drawn;
+}
+
 // The GPU path's own work: the frame tessellated into triangles and handed to the renderer, which
 // queues it. SDL's software renderer stands in for the GPU; its rasterising at the present is the
 // GPU's work and is not timed. With a step, the camera moves that far each frame (as in
@@ -131,10 +142,7 @@ void GpuPathCpuSide(benchmark::State& state, float step) {
       cam->transform().SetPosition(p + bv::Vec3{dx, 0, 0});
     }
     auto t0 = std::chrono::steady_clock::now();
-    target.Begin();
-    rs->DrawFrame(target);
-    auto tm = std::chrono::steady_clock::now();
-    target.Submit();
+    auto tm = DrawAndSubmit(target, *rs);
     auto t1 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     submit += std::chrono::duration<double>(t1 - tm).count();

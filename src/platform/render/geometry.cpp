@@ -77,13 +77,19 @@ void GeometryBatch::Quad(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Color c) {
   if (alpha <= 0 || mx.x <= 0 || mx.y <= 0 || mn.x >= width_ || mn.y >= height_) return;
   Rgb rgb = ToRgb(c);
   uint8_t a = Byte(alpha);
-  int base = static_cast<int>(vertices_.size());
-  vertices_.push_back(Vertex(mn, rgb, a, uv0));
-  vertices_.push_back(Vertex({mx.x, mn.y}, rgb, a, {uv1.x, uv0.y}));
-  vertices_.push_back(Vertex(mx, rgb, a, uv1));
-  vertices_.push_back(Vertex({mn.x, mx.y}, rgb, a, {uv0.x, uv1.y}));
+  // Particles and shots make thousands a frame: written in place.
+  size_t base = vertices_.size(), at = indices_.size();
+  vertices_.resize(base + 4);
+  GeometryVertex* v = vertices_.data() + base;
+  v[0] = Vertex(mn, rgb, a, uv0);
+  v[1] = Vertex({mx.x, mn.y}, rgb, a, {uv1.x, uv0.y});
+  v[2] = Vertex(mx, rgb, a, uv1);
+  v[3] = Vertex({mn.x, mx.y}, rgb, a, {uv0.x, uv1.y});
   GeometrySegment& s = Segment(GeometrySegment::Kind::Atlas);
-  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+  indices_.resize(at + 6);
+  int* out = indices_.data() + at;
+  int b = static_cast<int>(base);
+  out[0] = b, out[1] = b + 1, out[2] = b + 2, out[3] = b, out[4] = b + 2, out[5] = b + 3;
   s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
 }
 

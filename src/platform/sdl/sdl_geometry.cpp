@@ -52,6 +52,7 @@ SdlGeometryTarget::~SdlGeometryTarget() {
 
 void SdlGeometryTarget::ResetAtlas() {
   entries_.clear();
+  ++atlasRun_;
   std::vector<uint32_t> white(kWhite * kWhite, 0xffffffffu);
   SDL_Rect r{0, 0, kWhite, kWhite};
   SDL_UpdateTexture(atlas_, &r, white.data(), kWhite * 4);
@@ -134,8 +135,9 @@ void SdlGeometryTarget::RestartAtlas() {
 
 bool SdlGeometryTarget::Disc(float radius, Vec2& uv0, Vec2& uv1, int& size) {
   int key = static_cast<int>(radius * 8 + 0.5f);
-  std::shared_ptr<const AlphaMask>& disc = discs_[key];
-  if (!disc) {
+  if (!(key >= 0 && key < kDiscSlots)) return false;
+  DiscSlot& slot = discs_[static_cast<size_t>(key)];
+  if (!slot.mask) {
     float r = key / 8.0f;
     int s = 2 * static_cast<int>(std::ceil(r)) + 4;
     Canvas c(s, s);
@@ -145,13 +147,18 @@ bool SdlGeometryTarget::Disc(float radius, Vec2& uv0, Vec2& uv1, int& size) {
     m->width = m->height = s;
     m->alpha.resize(static_cast<size_t>(s) * s);
     for (size_t i = 0; i < m->alpha.size(); ++i) m->alpha[i] = static_cast<uint8_t>(c.pixels()[i] & 255);
-    disc = std::move(m);
+    slot.mask = std::move(m);
   }
-  const Entry* e = PlaceOrRestart(disc);
-  if (!e) return false;
-  uv0 = e->uv0;
-  uv1 = e->uv1;
-  size = disc->width;
+  if (slot.atlasRun != atlasRun_) {
+    const Entry* e = PlaceOrRestart(slot.mask);
+    if (!e) return false;
+    slot.uv0 = e->uv0;
+    slot.uv1 = e->uv1;
+    slot.atlasRun = atlasRun_;
+  }
+  uv0 = slot.uv0;
+  uv1 = slot.uv1;
+  size = slot.mask->width;
   return true;
 }
 

@@ -7,6 +7,7 @@
 // renderer stays the caller's; Submit does not present.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -119,7 +120,15 @@ class SdlGeometryTarget : public DrawTarget, private DiscSource {
   std::vector<std::shared_ptr<const AlphaMask>> overlayMasks_;
   std::vector<GeometryVertex> shadeVertices_;
   std::unordered_map<const AlphaMask*, Entry> entries_;
-  std::unordered_map<int, std::shared_ptr<const AlphaMask>> discs_;  // by radius in 1/8 pixels
+  // Discs by radius in 1/8 pixels, with where they lie in the atlas while it holds them.
+  struct DiscSlot {
+    std::shared_ptr<const AlphaMask> mask;
+    Vec2 uv0, uv1;
+    uint64_t atlasRun = 0;
+  };
+  static constexpr int kDiscSlots = static_cast<int>(GeometryBatch::kMaxDiscRadius * 8) + 2;
+  std::array<DiscSlot, kDiscSlots> discs_;
+  uint64_t atlasRun_ = 1;  // counts the atlas's starts
   std::vector<uint32_t> upload_;
 };
 
