@@ -221,5 +221,54 @@ TEST_F(UITest, FilledImageDrawsOnlyItsAmount) {
   EXPECT_LT(c.Pixel(568 + 90, 320).r, 0.9f);
 }
 
+// Labels over fighters are world-space canvases made after the HUD at the same sorting order: the
+// HUD still lies over them, for the eye and for presses. A target that keeps the HUD's picture draws
+// them apart (DrawWorld), and only for the frame being drawn: a screenshot after it shows them.
+TEST_F(UITest, ScreenCanvasesLieOverWorldCanvasesOfTheSameOrder) {
+  json label = {
+      {"name", "Label"},
+      {"scale", {0.05, 0.05}},
+      {"components",
+       {{{"type", "UICanvas"}, {"renderMode", "world"}},
+        {{"type", "RectTransform"}, {"sizeDelta", {60, 60}}}}},
+      {"children",
+       {UiObject("Dot", {0.5f, 0.5f}, {0, 0}, {60, 60}, {{{"type", "Image"}, {"color", "#ff0000"}}})}}};
+  Scene({{{"name", "Cam"}, {"components", {{{"type", "Camera"}}}}},
+         CanvasObject({UiObject("Panel", {0.5f, 0.5f}, {0, 0}, {40, 40},
+                                {{{"type", "Image"}, {"color", "#0000ff"}}})}),
+         label});
+  Frames();
+  auto hits = UISystem::Of(*engine)->RaycastAll({568, 320});
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0]->name, "Panel");
+  EXPECT_EQ(hits[1]->name, "Dot");
+  RenderSystem* rs = RenderSystem::Of(*engine);
+  const Canvas& c = rs->DrawFrame();
+  EXPECT_GT(c.Pixel(568, 320).b, 0.95f);
+  EXPECT_GT(c.Pixel(568 + 30, 320).r, 0.95f);  // the label around the panel
+
+  struct Counting : DrawTarget {
+    int width() const override { return 1136; }
+    int height() const override { return 640; }
+    void Clear(Color) override {}
+    void VerticalGradient(Color, Color) override {}
+    void Fill(const std::vector<Contour>&, Color col) override { fills.push_back(col); }
+    void Fill(const Contour&, Color col) override { fills.push_back(col); }
+    void BlendMask(const std::shared_ptr<const AlphaMask>&, int, int, Color) override {}
+    bool KeepsPictures() const override { return true; }
+    void Overlays(const std::function<void(DrawTarget&)>& draw) override {
+      draw(*this);
+      draw(*this);  // hashed, then drawn
+    }
+    std::vector<Color> fills;
+  } kept;
+  rs->DrawFrame(kept);
+  int red = 0, blue = 0;
+  for (Color col : kept.fills) red += col.r > 0.9f && col.b<0.1f, blue += col.b> 0.9f && col.r < 0.1f;
+  EXPECT_EQ(red, 1);   // once, apart from the kept overlays
+  EXPECT_EQ(blue, 2);  // in each pass over the overlays
+  EXPECT_GT(rs->DrawFrame().Pixel(568 + 30, 320).r, 0.95f);
+}
+
 }  // namespace
 }  // namespace bv::test

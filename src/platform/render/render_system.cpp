@@ -57,8 +57,10 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
   };
   if (!staticLayers_ || !target.KeepsPictures())
     overlays(target);
-  else if (!overlays_.empty())
+  else if (!overlays_.empty()) {
+    for (auto& m : moving_) m(target);
     target.Overlays(overlays);
+  }
   ++frames_;
 }
 

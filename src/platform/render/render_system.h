@@ -27,8 +27,13 @@ class RenderSystem : public EngineSystem {
   // Draws the current state and writes it as PNG; returns an error text or "".
   std::string Screenshot(const std::filesystem::path& path);
 
-  // Drawn after the world, in the order added (the UI adds itself here).
-  void AddOverlay(std::function<void(DrawTarget&)> draw) { overlays_.push_back(std::move(draw)); }
+  // Drawn after the world, in the order added (the UI adds itself here). A target that keeps the
+  // overlays' picture first gets every overlay's moving part (what follows the world), drawn as it
+  // comes each frame below all of them; the overlay itself then leaves that part out.
+  void AddOverlay(std::function<void(DrawTarget&)> draw, std::function<void(DrawTarget&)> moving = {}) {
+    overlays_.push_back(std::move(draw));
+    if (moving) moving_.push_back(std::move(moving));
+  }
   uint64_t framesDrawn() const { return frames_; }
 
   // The static run: the bottom renderers in sorting order whose look (see Renderer2D::Look) has held
@@ -60,7 +65,7 @@ class RenderSystem : public EngineSystem {
   bool staticLayers_ = true;
   size_t runLength_ = 0;
   uint64_t looked_ = 0;  // frames whose renderers' looks were hashed
-  std::vector<std::function<void(DrawTarget&)>> overlays_;
+  std::vector<std::function<void(DrawTarget&)>> overlays_, moving_;
   uint64_t frames_ = 0;
 };
 

@@ -23,7 +23,8 @@ void InstallPresentation(Engine& engine) {
   if (engine.GetSystem<UISystem>()) return;
   UISystem& ui = engine.AddSystem(std::make_unique<UISystem>(engine));
   engine.AddSystem(std::make_unique<InputRouter>(engine));
-  RenderSystem::Of(engine)->AddOverlay([&ui](DrawTarget& c) { ui.Draw(c); });
+  RenderSystem::Of(engine)->AddOverlay([&ui](DrawTarget& c) { ui.Draw(c); },
+                                       [&ui](DrawTarget& c) { ui.DrawWorld(c); });
 }
 
 }  // namespace bv

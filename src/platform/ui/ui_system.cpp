@@ -4,6 +4,7 @@
 
 #include "platform/input/pointers.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_system.h"
 #include "platform/render/screen.h"
 #include "platform/ui/controls.h"
 
@@ -68,12 +69,18 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   if (!force && laidOut_ && layoutFrame_ == frame) return order_;
   laidOut_ = true;
   layoutFrame_ = frame;
+  ++layouts_;
   order_.clear();
+  worldCount_ = 0;
+  bool screenSeen = false;
   std::vector<UICanvas*> canvases;
   for (UICanvas* c : engine_.FindObjectsOfType<UICanvas>())
     if (c->enabled()) canvases.push_back(c);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](UICanvas* a, UICanvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // At the same sorting order the screen's canvases lie over those in the world (labels over fighters).
+  std::stable_sort(canvases.begin(), canvases.end(), [](UICanvas* a, UICanvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->worldSpace() && !b->worldSpace();
+  });
   float H = static_cast<float>(Screen::height());
   // World-space canvases share the camera of this frame.
   Camera* cam = Camera::main();
@@ -81,6 +88,9 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   for (UICanvas* c : canvases) {
     Transform& t = c->transform();
     auto* rt = c->GetComponent<RectTransform>();
+    // The world-space canvases before the first screen canvas are DrawWorld's.
+    if (!screenSeen) worldCount_ = order_.size();
+    screenSeen = screenSeen || !c->worldSpace();
     if (!c->worldSpace()) {
       float s = c->ScaleFactor();
       Vec2 size{Screen::width() / s, H / s};
@@ -101,12 +111,32 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
       for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, mn, size);
     }
   }
+  if (!screenSeen) worldCount_ = order_.size();
   return order_;
+}
+
+void UISystem::DrawWorld(DrawTarget& canvas) {
+  EngineScope scope(engine_);
+  Layout(true);
+  for (size_t i = 0; i < worldCount_; ++i) order_[i]->DrawUI(canvas);
+  worldDrawn_ = layouts_;
+  worldFrame_ = DrawnFrame();
+}
+
+uint64_t UISystem::DrawnFrame() const {
+  RenderSystem* rs = RenderSystem::Of(engine_);
+  return rs ? rs->framesDrawn() + 1 : 0;
 }
 
 void UISystem::Draw(DrawTarget& canvas) {
   EngineScope scope(engine_);
-  for (Graphic* g : Layout(true)) g->DrawUI(canvas);
+  size_t from = 0;
+  // Only in the frame being drawn: a target drawn later (a screenshot) gets everything.
+  if (worldDrawn_ == layouts_ && worldFrame_ == DrawnFrame() && laidOut_)
+    from = worldCount_;
+  else
+    Layout(true);
+  for (size_t i = from; i < order_.size(); ++i) order_[i]->DrawUI(canvas);
   for (auto& cmd : engine_.Statics<GuiFrame>().commands) {
     if (cmd.pixelSize == 0) {
       canvas.Fill(Canvas::RoundedRect(Affine2{}, {cmd.rect.x, cmd.rect.y},

@@ -38,6 +38,10 @@ class UISystem : public EngineSystem {
   // graphics in drawing order.
   const std::vector<Graphic*>& Layout(bool force = false);
   void Draw(DrawTarget& canvas);
+  // Lays out and draws the world-space canvases that lie below every screen canvas (labels over
+  // fighters, which move with the camera); until the next layout, Draw leaves them out, so a target
+  // can keep the picture of the rest while they move.
+  void DrawWorld(DrawTarget& canvas);
 
   // The UI elements (objects with a graphic that is a raycast target) under a screen point,
   // topmost first; none where a screen blocker covers the point.
@@ -52,6 +56,8 @@ class UISystem : public EngineSystem {
  private:
   void LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentToPixels, Vec2 parentMin,
                   Vec2 parentSize);
+  // The render system's frame being drawn (0 without one).
+  uint64_t DrawnFrame() const;
   // Follows the blockers' modal state into the input capture.
   void SyncModal();
   // The control or blocker a pointer went down on.
@@ -62,6 +68,8 @@ class UISystem : public EngineSystem {
   };
   Engine& engine_;
   std::vector<Graphic*> order_;
+  size_t worldCount_ = 0;  // of order_: the world-space canvases' graphics that DrawWorld draws
+  uint64_t layouts_ = 0, worldDrawn_ = 0, worldFrame_ = 0;
   bool laidOut_ = false;
   uint64_t layoutFrame_ = 0;
   std::map<int64_t, Capture> captures_;  // pointer -> what it went down on
