@@ -255,6 +255,62 @@ TEST(GpuPathLayerTest, CapsulesMatchTheirOutlinesOnTheCanvas) {
   }
 }
 
+// Ellipses handed over as such (disc quads mapped through any map) look as their outlines do on the
+// canvas.
+TEST(GpuPathLayerTest, EllipsesMatchTheirOutlinesOnTheCanvas) {
+  Affine2 turned = Affine2::Translate({100, 65}) * Affine2::Rotate(30);
+  Affine2 squashed = Affine2::Translate({100, 65}) * Affine2::Rotate(-50) * Affine2::Scale({1.6f, 0.5f});
+  Affine2 flipped = Affine2::Translate({100, 65}) * Affine2::Scale({-1, 1}) * Affine2::Rotate(70);
+  struct Case {
+    const char* name;
+    std::function<void(DrawTarget&)> shape;
+  } cases[] = {
+      {"ellipse turned",
+       [&](DrawTarget& t) {
+         t.FillEllipse(turned, 20, 9, {1, 1, 1, 1});
+       }},
+      {"ellipse squashed, translucent",
+       [&](DrawTarget& t) {
+         t.FillEllipse(squashed, 15, 15, {1, 0.8f, 0, 0.6f});
+       }},
+      {"ellipse edge-on",
+       [&](DrawTarget& t) {
+         t.FillEllipse(Affine2::Translate({100, 65}), 0.6f, 20, {1, 1, 1, 1});
+       }},
+      {"ellipse too big",
+       [&](DrawTarget& t) {
+         t.FillEllipse(turned, 60, 40, {0, 0, 0, 1});
+       }},
+      {"ellipse flipped",
+       [&](DrawTarget& t) {
+         t.FillEllipse(flipped, 25, 8, {0.2f, 0.9f, 0.2f, 1});
+       }},
+      {"ellipse with a bad map",
+       [&](DrawTarget& t) {
+         t.FillEllipse(Affine2{std::nanf(""), 0, 0, 1, 50, 50}, 10, 10, {1, 1, 1, 1});
+       }},
+      {"ellipse off the edge",
+       [&](DrawTarget& t) {
+         t.FillEllipse(Affine2::Translate({-5, 120}), 12, 12, {1, 1, 1, 1});
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto draw = [&](DrawTarget& t) {
+      t.VerticalGradient({0.1f, 0.2f, 0.6f, 1}, {0.9f, 0.6f, 0.3f, 1});
+      k.shape(t);
+    };
+    Canvas ref(200, 130), fine;
+    CanvasTarget ct(ref);
+    draw(ct);
+    ASSERT_TRUE(DrawSupersampled(draw, 200, 130, fine));
+    DiffStats s = Compare(ref, fine, nullptr);
+    EXPECT_LT(s.worstTile, 8) << "mean " << s.mean << " largest " << s.largest;
+    EXPECT_LT(s.share, 0.003);
+    EXPECT_LT(s.mean, 1.5);
+  }
+}
+
 // More text than the atlas holds in one frame: what is queued is sent before the atlas starts again,
 // so every mask still shows (on whole pixels at their own size the two paths agree exactly).
 TEST(GpuPathLayerTest, TextBeyondTheAtlasStillDrawsEveryMask) {

@@ -47,6 +47,10 @@ class DrawTarget {
   virtual void FillCircle(Vec2 centre, float radius, int segments, Color c) {
     Fill(Canvas::Circle(centre, radius, segments), c);
   }
+  // Fill(Canvas::Ellipse(m, rx, ry), c), which a target may draw without the outline (turning coins).
+  virtual void FillEllipse(const Affine2& m, float rx, float ry, Color c) {
+    Fill(Canvas::Ellipse(m, rx, ry), c);
+  }
   // Fill of the union of the parts' outlines, which a target may draw without building them (the
   // fighters' limbs).
   virtual void FillCapsules(const std::vector<CapsuleShape>& parts, Color c) {

@@ -162,6 +162,54 @@ void GeometryBatch::FillCircle(Vec2 centre, float radius, int segments, Color c)
   Fill(&ct, 1, c);
 }
 
+bool GeometryBatch::MappedDisc(const Affine2& e, size_t n, MappedDiscRef& out) {
+  if (!discs_ || n < 3 || n > kMaxDiscPoints || !std::isfinite(e.a + e.b + e.c + e.d + e.tx + e.ty))
+    return false;
+  // The longer semi-axis in pixels picks the disc, so its soft edge is at most a pixel wide.
+  float p = e.a * e.a + e.b * e.b + e.c * e.c + e.d * e.d, q = e.Determinant();
+  float major = std::sqrt(0.5f * (p + std::sqrt(std::max(0.0f, p * p - 4 * q * q))));
+  if (!(major > 0.5f) || major > kMaxDiscRadius || std::fabs(q) < 1e-6f) return false;
+  static const DiscFactors factors;
+  int size = 0;
+  if (!discs_->Disc(major * factors.f[n], out.uv0, out.uv1, size)) return false;
+  out.reach = major;
+  out.half = size * 0.5f / major;  // the texture's half side in units of the circle
+  return true;
+}
+
+void GeometryBatch::LayMappedDisc(const Affine2& e, const MappedDiscRef& d, Color c) {
+  float alpha = Clamp01(c.a);
+  float far = d.reach * d.half * 1.5f + 2;
+  if (alpha <= 0 || e.tx < -far || e.ty < -far || e.tx > width_ + far || e.ty > height_ + far) return;
+  Vec2 x = e.ApplyVector({d.half, 0}), y = e.ApplyVector({0, d.half}), o{e.tx, e.ty};
+  Rgb rgb = ToRgb(c);
+  uint8_t a = Byte(alpha);
+  size_t base = vertices_.size(), at = indices_.size();
+  vertices_.resize(base + 4);
+  GeometryVertex* v = vertices_.data() + base;
+  v[0] = Vertex(o - x - y, rgb, a, d.uv0);
+  v[1] = Vertex(o + x - y, rgb, a, {d.uv1.x, d.uv0.y});
+  v[2] = Vertex(o + x + y, rgb, a, d.uv1);
+  v[3] = Vertex(o - x + y, rgb, a, {d.uv0.x, d.uv1.y});
+  GeometrySegment& s = Segment(GeometrySegment::Kind::Atlas);
+  indices_.resize(at + 6);
+  int* out = indices_.data() + at;
+  int b = static_cast<int>(base);
+  out[0] = b, out[1] = b + 1, out[2] = b + 2, out[3] = b, out[4] = b + 2, out[5] = b + 3;
+  s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
+}
+
+void GeometryBatch::FillEllipse(const Affine2& m, float rx, float ry, Color c) {
+  if (Clamp01(c.a) <= 0.002f || width_ == 0 || height_ == 0) return;
+  float scale = std::sqrt(std::fabs(m.Determinant()));
+  size_t n = static_cast<size_t>(Canvas::CircleSegments(std::max(rx, ry) * scale));
+  Affine2 e = m * Affine2::Scale({rx, ry});
+  MappedDiscRef d;
+  if (MappedDisc(e, n, d)) return LayMappedDisc(e, d, c);
+  Contour ct = Canvas::Ellipse(m, rx, ry);
+  Fill(&ct, 1, c);
+}
+
 void GeometryBatch::FillCapsules(const CapsuleShape* parts, size_t count, Color c) {
   auto finite = [](Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); };
   bool quick = discs_ && Clamp01(c.a) >= 0.999f && width_ > 0 && height_ > 0;

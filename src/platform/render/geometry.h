@@ -63,6 +63,8 @@ class GeometryBatch {
   // Fill of the union of the parts' outlines: when opaque, each part a rectangle with a disc quad at
   // each end (or one disc), which unions by overdraw in far fewer triangles than the outlines.
   void FillCapsules(const CapsuleShape* parts, size_t count, Color c);
+  // Fill of Canvas::Ellipse(m, rx, ry): the disc quad mapped by m where it fits the disc source.
+  void FillEllipse(const Affine2& m, float rx, float ry, Color c);
   // An axis-aligned textured quad (a text mask), tinted by c.
   void Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color c);
 
@@ -78,6 +80,14 @@ class GeometryBatch {
   bool DrawAsDisc(const Contour& c, Color color);
   // The disc quad of a regular polygon of n points; false when the disc source has none.
   bool DiscQuad(Vec2 center, float polygonRadius, size_t n, Color c);
+  // The disc for an n-point polygon of the unit circle mapped by e (false when there is none), and its
+  // quad laid through e.
+  struct MappedDiscRef {
+    Vec2 uv0, uv1;
+    float reach = 0, half = 0;  // the longer semi-axis in pixels; the quad's half side in circle units
+  };
+  bool MappedDisc(const Affine2& e, size_t n, MappedDiscRef& out);
+  void LayMappedDisc(const Affine2& e, const MappedDiscRef& d, Color c);
   DiscSource* discs_ = nullptr;
   int width_ = 0, height_ = 0;
   Vec2 white_;

@@ -44,6 +44,9 @@ class SdlGeometryTarget : public DrawTarget, private DiscSource {
   void FillCircle(Vec2 centre, float radius, int segments, Color c) override {
     batch_.FillCircle(centre, radius, segments, c);
   }
+  void FillEllipse(const Affine2& m, float rx, float ry, Color c) override {
+    batch_.FillEllipse(m, rx, ry, c);
+  }
   void FillCapsules(const std::vector<CapsuleShape>& parts, Color c) override {
     batch_.FillCapsules(parts.data(), parts.size(), c);
   }
