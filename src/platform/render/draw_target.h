@@ -47,9 +47,13 @@ class DrawTarget {
   virtual void FillCircle(Vec2 centre, float radius, int segments, Color c) {
     Fill(Canvas::Circle(centre, radius, segments), c);
   }
-  // Fill(Canvas::Ellipse(m, rx, ry), c), which a target may draw without the outline (turning coins).
+  // Fill(Canvas::Ellipse(m, rx, ry), c) and Fill(Canvas::RoundedRect(m, mn, mx, radius), c), which a
+  // target may draw without the outline (turning coins, pickups, the pieces of a burst fighter).
   virtual void FillEllipse(const Affine2& m, float rx, float ry, Color c) {
     Fill(Canvas::Ellipse(m, rx, ry), c);
+  }
+  virtual void FillRoundedRect(const Affine2& m, Vec2 mn, Vec2 mx, float radius, Color c) {
+    Fill(Canvas::RoundedRect(m, mn, mx, radius), c);
   }
   // Fill of the union of the parts' outlines, which a target may draw without building them (the
   // fighters' limbs).

@@ -210,6 +210,34 @@ void GeometryBatch::FillEllipse(const Affine2& m, float rx, float ry, Color c) {
   Fill(&ct, 1, c);
 }
 
+void GeometryBatch::FillRoundedRect(const Affine2& m, Vec2 mn, Vec2 mx, float radius, Color c) {
+  float r = std::min({radius, (mx.x - mn.x) * 0.5f, (mx.y - mn.y) * 0.5f});
+  float scale = std::sqrt(std::fabs(m.Determinant()));
+  // The corners are quarters of a circle of this many points; all four share one disc.
+  size_t n = 4 * static_cast<size_t>(std::clamp(static_cast<int>(r * scale * 0.5f) + 2, 2, 16));
+  const Vec2 corners[4] = {
+      {mx.x - r, mn.y + r}, {mx.x - r, mx.y - r}, {mn.x + r, mx.y - r}, {mn.x + r, mn.y + r}};
+  MappedDiscRef d;
+  // Translucent pieces would blend twice where they overlap: those keep the outline.
+  if (!(r > 0 && Clamp01(c.a) >= 0.999f && width_ > 0 && height_ > 0 &&
+        MappedDisc(m * Affine2::Translate(corners[0]) * Affine2::Scale({r, r}), n, d))) {
+    Contour ct = Canvas::RoundedRect(m, mn, mx, radius);
+    Fill(&ct, 1, c);
+    return;
+  }
+  // The octagon through the corners' ends, its cut corners under the discs.
+  rect_ = {m.Apply({mn.x + r, mn.y}), m.Apply({mx.x - r, mn.y}), m.Apply({mx.x, mn.y + r}),
+           m.Apply({mx.x, mx.y - r}), m.Apply({mx.x - r, mx.y}), m.Apply({mn.x + r, mx.y}),
+           m.Apply({mn.x, mx.y - r}), m.Apply({mn.x, mn.y + r})};
+  Fill(&rect_, 1, c);
+  Vec2 last{NAN, NAN};
+  for (const Vec2& k : corners)
+    if (k.x != last.x || k.y != last.y) {
+      LayMappedDisc(m * Affine2::Translate(k) * Affine2::Scale({r, r}), d, c);
+      last = k;
+    }
+}
+
 void GeometryBatch::FillCapsules(const CapsuleShape* parts, size_t count, Color c) {
   auto finite = [](Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); };
   bool quick = discs_ && Clamp01(c.a) >= 0.999f && width_ > 0 && height_ > 0;

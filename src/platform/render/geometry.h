@@ -65,6 +65,9 @@ class GeometryBatch {
   void FillCapsules(const CapsuleShape* parts, size_t count, Color c);
   // Fill of Canvas::Ellipse(m, rx, ry): the disc quad mapped by m where it fits the disc source.
   void FillEllipse(const Affine2& m, float rx, float ry, Color c);
+  // Fill of Canvas::RoundedRect(m, mn, mx, radius): when opaque, the octagon through the corners'
+  // ends and a mapped disc quad at each corner.
+  void FillRoundedRect(const Affine2& m, Vec2 mn, Vec2 mx, float radius, Color c);
   // An axis-aligned textured quad (a text mask), tinted by c.
   void Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color c);
 

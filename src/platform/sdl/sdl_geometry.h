@@ -47,6 +47,9 @@ class SdlGeometryTarget : public DrawTarget, private DiscSource {
   void FillEllipse(const Affine2& m, float rx, float ry, Color c) override {
     batch_.FillEllipse(m, rx, ry, c);
   }
+  void FillRoundedRect(const Affine2& m, Vec2 mn, Vec2 mx, float radius, Color c) override {
+    batch_.FillRoundedRect(m, mn, mx, radius, c);
+  }
   void FillCapsules(const std::vector<CapsuleShape>& parts, Color c) override {
     batch_.FillCapsules(parts.data(), parts.size(), c);
   }
