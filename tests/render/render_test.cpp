@@ -106,6 +106,37 @@ TEST_F(RenderTest, CameraMapsWorldAndScreenBothWays) {
   EXPECT_NEAR(back.y, 456, 1e-3);
 }
 
+TEST_F(RenderTest, LocalToWorldMapsPointsAsTheTransformChainDoes) {
+  // Nested, turned, unevenly scaled and mirrored levels, and one level that is none of these.
+  struct Level {
+    Vec3 position;
+    float rotation;
+    Vec3 scale;
+  };
+  const Level levels[] = {{{3.5f, -2, 1}, 30, {2, 2, 1}},
+                          {{-1, 0.25f, 0}, 0, {1, 1, 1}},
+                          {{0.5f, 4, 0}, -125, {-1, 0.5f, 1}},
+                          {{10, -7, 0}, 400, {0.3f, -3, 1}},
+                          {{0, 0, 0}, 90, {1, -1, 1}}};
+  Transform* parent = nullptr;
+  for (const Level& l : levels) {
+    Transform& t = engine->CreateObject("L", parent).transform();
+    t.SetLocalPosition(l.position);
+    t.SetLocalRotation(l.rotation);
+    t.SetLocalScale(l.scale);
+    parent = &t;
+    SCOPED_TRACE(l.rotation);
+    Affine2 m = LocalToWorld(t);
+    for (Vec2 p : {Vec2{0, 0}, Vec2{1, 0}, Vec2{0, 1}, Vec2{-2.5f, 3.25f}}) {
+      Vec3 want = t.TransformPoint({p.x, p.y, 0});
+      Vec2 got = m.Apply(p);
+      float tol = 1e-4f * (1 + std::fabs(want.x) + std::fabs(want.y));
+      EXPECT_NEAR(got.x, want.x, tol);
+      EXPECT_NEAR(got.y, want.y, tol);
+    }
+  }
+}
+
 TEST_F(RenderTest, FollowerSnapsToNewTargetAndGlidesWithoutOvershoot) {
   Scene({{{"name", "Cam"},
           {"components", {{{"type", "Camera"}}, {{"type", "CameraFollow2D"}, {"offset", {0, 0}}}}}},

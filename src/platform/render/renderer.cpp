@@ -1,14 +1,27 @@
 #include "platform/render/renderer.h"
 
+#include <cmath>
+
 namespace bv {
 
-Affine2 Renderer2D::LocalToWorld() const {
-  const Transform& t = transform();
-  Vec2 o = t.TransformPoint({0, 0, 0}).xy();
-  Vec2 ex = t.TransformPoint({1, 0, 0}).xy() - o;
-  Vec2 ey = t.TransformPoint({0, 1, 0}).xy() - o;
-  return {ex.x, ex.y, ey.x, ey.y, o.x, o.y};
+Affine2 LocalToWorld(const Transform& t) {
+  Affine2 m;
+  for (const Transform* p = &t; p; p = p->parent()) {
+    // Scale, then turn, then move, as Transform::TransformPoint does; most levels are not turned.
+    Vec3 s = p->localScale(), o = p->localPosition();
+    float cs = 1, sn = 0;
+    if (float deg = p->localRotation(); deg != 0) {
+      float r = deg * kDeg2Rad;
+      cs = std::cos(r);
+      sn = std::sin(r);
+    }
+    Affine2 local{s.x * cs, s.x * sn, -s.y * sn, s.y * cs, o.x, o.y};
+    m = local * m;
+  }
+  return m;
 }
+
+Affine2 Renderer2D::LocalToWorld() const { return bv::LocalToWorld(transform()); }
 
 void Renderer2D::LookBase(LookHash& h) const {
   Affine2 m = LocalToWorld();

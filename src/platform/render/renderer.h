@@ -21,6 +21,9 @@ struct DrawContext {
   double time = 0;  // unscaled seconds, for pulsing effects
 };
 
+// Local units of a transform to world units, composed in one walk up its parents.
+Affine2 LocalToWorld(const Transform& t);
+
 // A hash of what a renderer's picture depends on.
 struct LookHash {
   uint64_t value = 0x243f6a8885a308d3ull;

@@ -5,6 +5,7 @@
 #include "platform/input/pointers.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
+#include "platform/render/renderer.h"
 #include "platform/render/screen.h"
 #include "platform/ui/controls.h"
 
@@ -22,13 +23,6 @@ struct GuiCommand {
 struct GuiFrame {
   std::vector<GuiCommand> commands;
 };
-
-Affine2 LocalToWorld(const Transform& t) {
-  Vec2 o = t.TransformPoint({0, 0, 0}).xy();
-  Vec2 ex = t.TransformPoint({1, 0, 0}).xy() - o;
-  Vec2 ey = t.TransformPoint({0, 1, 0}).xy() - o;
-  return {ex.x, ex.y, ey.x, ey.y, o.x, o.y};
-}
 
 Affine2 LocalPart(const Transform& t) {
   Vec3 s = t.localScale();
