@@ -168,6 +168,25 @@ TEST_F(RenderTest, HigherSortingOrderDrawsOnTop) {
   EXPECT_LT(c.b, 0.05f);
 }
 
+TEST_F(RenderTest, ASpriteDrawsTheShapeItsFieldNamesNow) {
+  json red = {{"type", "SpriteRenderer"}, {"color", "#ff0000"}, {"size", {2, 2}}};
+  Scene({{{"name", "Cam"}, {"components", {{{"type", "Camera"}}}}}, {{"name", "S"}, {"components", {red}}}});
+  auto* s = Get<SpriteRenderer>("S");
+  struct Case {
+    const char* shape;
+    bool centre, corner;  // red at the centre, at a corner of the 2 x 2 box
+  };
+  // A polygon without points draws nothing; a name it does not know is a rect.
+  for (Case c : {Case{"circle", true, false}, Case{"rect", true, true}, Case{"polygon", false, false},
+                 Case{"roundedRect", true, false}, Case{"hexagon", true, true}, Case{"circle", true, false}}) {
+    SCOPED_TRACE(c.shape);
+    s->shape = c.shape;
+    const Canvas& drawn = RenderSystem::Of(*engine)->DrawFrame();
+    EXPECT_EQ(drawn.Pixel(568, 320).r > 0.95f, c.centre);
+    EXPECT_EQ(drawn.Pixel(630, 258).r > 0.95f, c.corner);
+  }
+}
+
 // Circle sprites reach the target as circles; on the canvas they must keep the pixels of their
 // outline (flipped, scaled, outlined, translucent), and a rotated or oval one stays an outline.
 TEST_F(RenderTest, CircleSpritesDrawTheSamePixelsAsTheirOutline) {

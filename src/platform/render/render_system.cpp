@@ -33,7 +33,8 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
       if (r->enabled()) list.push_back(r);
     std::stable_sort(list.begin(), list.end(),
                      [](Renderer2D* a, Renderer2D* b) { return a->sortingOrder < b->sortingOrder; });
-    DrawContext ctx{target, *cam, cam->WorldToCanvas(), cam->pixelsPerUnit(), engine_.time().unscaledTime};
+    DrawContext ctx{target, *cam, cam->WorldToCanvas(), cam->pixelsPerUnit(), engine_.time().unscaledTime,
+                    {}};
     uint64_t key = 0;
     size_t run = target.KeepsPictures() ? StaticRun(list, key) : 0;
     if (run > 0) {
@@ -44,7 +45,7 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
       h.Mix(static_cast<uint64_t>(target.width()) << 32 | static_cast<uint32_t>(target.height()));
       target.StaticRun(cam->backgroundColor, cam->backgroundBottom, ctx.worldToCanvas, h.value,
                        [&](DrawTarget& t, const Affine2& worldToTarget) {
-                         DrawContext c{t, *cam, worldToTarget, ctx.pixelsPerUnit, ctx.time};
+                         DrawContext c{t, *cam, worldToTarget, ctx.pixelsPerUnit, ctx.time, {}};
                          for (size_t i = 0; i < run; ++i) list[i]->Draw(c);
                        });
     } else {

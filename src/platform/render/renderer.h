@@ -19,6 +19,7 @@ struct DrawContext {
   Affine2 worldToCanvas;
   float pixelsPerUnit = 1;
   double time = 0;  // unscaled seconds, for pulsing effects
+  Contour scratch;  // an outline a renderer may build into, its storage kept through the frame
 };
 
 // Local units of a transform to world units, composed in one walk up its parents.

@@ -15,30 +15,56 @@ void SpriteRenderer::Describe(Fields<SpriteRenderer>& f) {
       .Field("flipX", &SpriteRenderer::flipX);
 }
 
-static Contour ShapeContour(const std::string& shape, const Affine2& m, Vec2 size, float radius,
-                            const std::vector<Vec2>& points, float grow) {
-  Vec2 h{size.x * 0.5f + grow, size.y * 0.5f + grow};
-  if (shape == "circle") return Canvas::Ellipse(m, h.x, h.y);
-  if (shape == "roundedRect") return Canvas::RoundedRect(m, -h, h, radius + grow);
-  if (shape == "polygon") {
-    Contour c;
-    for (auto& p : points) c.push_back(m.Apply(p));
-    return c;
+SpriteRenderer::Shape SpriteRenderer::ParseShape(std::string_view name) {
+  if (name == "circle") return Shape::Circle;
+  if (name == "roundedRect") return Shape::RoundedRect;
+  if (name == "polygon") return Shape::Polygon;
+  return Shape::Rect;
+}
+
+SpriteRenderer::Shape SpriteRenderer::Kind() {
+  if (shape != parsedName_) {
+    parsedName_ = shape;
+    parsed_ = ParseShape(shape);
   }
-  return Canvas::Rect(m, -h, h);
+  return parsed_;
+}
+
+using Shape = SpriteRenderer::Shape;
+
+// Builds the outline into out; rects and polygons reuse its storage.
+static void ShapeContour(Contour& out, Shape kind, const Affine2& m, Vec2 size, float radius,
+                         const std::vector<Vec2>& points, float grow) {
+  Vec2 h{size.x * 0.5f + grow, size.y * 0.5f + grow};
+  switch (kind) {
+    case Shape::Circle:
+      out = Canvas::Ellipse(m, h.x, h.y);
+      return;
+    case Shape::RoundedRect:
+      out = Canvas::RoundedRect(m, -h, h, radius + grow);
+      return;
+    case Shape::Polygon:
+      out.resize(points.size());
+      for (size_t i = 0; i < points.size(); ++i) out[i] = m.Apply(points[i]);
+      return;
+    case Shape::Rect:
+      out.assign({m.Apply(-h), m.Apply({h.x, -h.y}), m.Apply(h), m.Apply({-h.x, h.y})});
+      return;
+  }
 }
 
 // A circle under a map without rotation or uneven scale is the target's circle (the same points).
-static bool FillAsCircle(DrawTarget& t, const std::string& shape, const Affine2& m, Vec2 size, float grow,
-                         Color c) {
-  if (shape != "circle" || size.x != size.y || m.b != 0 || m.c != 0 || std::fabs(m.a) != std::fabs(m.d))
+static bool FillAsCircle(DrawTarget& t, Shape kind, const Affine2& m, Vec2 size, float grow, Color c) {
+  if (kind != Shape::Circle || size.x != size.y || m.b != 0 || m.c != 0 || std::fabs(m.a) != std::fabs(m.d))
     return false;
   t.FillCircle({m.tx, m.ty}, (size.x * 0.5f + grow) * std::fabs(m.a), 0, c);
   return true;
 }
 
 Contour SpriteRenderer::LocalContour() const {
-  return ShapeContour(shape, Affine2{}, size, cornerRadius, points, 0);
+  Contour c;
+  ShapeContour(c, ParseShape(shape), Affine2{}, size, cornerRadius, points, 0);
+  return c;
 }
 
 bool SpriteRenderer::Look(LookHash& h) const {
@@ -57,20 +83,25 @@ bool SpriteRenderer::Look(LookHash& h) const {
 void SpriteRenderer::Draw(DrawContext& ctx) {
   Affine2 m = ctx.worldToCanvas * LocalToWorld();
   if (flipX) m = m * Affine2::Scale({-1, 1});
+  Shape kind = Kind();
+  Contour& c = ctx.scratch;
   if (outlineWidth > 0 && outlineColor.a > 0) {
-    if (shape == "polygon") {
+    if (kind == Shape::Polygon) {
       std::vector<Contour> stroke;
-      Contour c = ShapeContour(shape, m, size, cornerRadius, points, 0);
+      ShapeContour(c, kind, m, size, cornerRadius, points, 0);
       float px = outlineWidth * std::sqrt(std::fabs(m.Determinant()));
       Canvas::Stroke(stroke, c, px * 2, true);
       stroke.push_back(c);
       ctx.canvas.Fill(stroke, outlineColor);
-    } else if (!FillAsCircle(ctx.canvas, shape, m, size, outlineWidth, outlineColor)) {
-      ctx.canvas.Fill(ShapeContour(shape, m, size, cornerRadius, points, outlineWidth), outlineColor);
+    } else if (!FillAsCircle(ctx.canvas, kind, m, size, outlineWidth, outlineColor)) {
+      ShapeContour(c, kind, m, size, cornerRadius, points, outlineWidth);
+      ctx.canvas.Fill(c, outlineColor);
     }
   }
-  if (!FillAsCircle(ctx.canvas, shape, m, size, 0, color))
-    ctx.canvas.Fill(ShapeContour(shape, m, size, cornerRadius, points, 0), color);
+  if (!FillAsCircle(ctx.canvas, kind, m, size, 0, color)) {
+    ShapeContour(c, kind, m, size, cornerRadius, points, 0);
+    ctx.canvas.Fill(c, color);
+  }
 }
 
 }  // namespace bv

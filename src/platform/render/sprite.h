@@ -2,7 +2,9 @@
 // origin, sized in local units; a negative scale mirrors them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/render/renderer.h"
@@ -25,6 +27,16 @@ class SpriteRenderer : public Renderer2D {
 
   // The outline of the shape in local units (for hit boxes and tests).
   Contour LocalContour() const;
+
+  enum class Shape : uint8_t { Rect, RoundedRect, Circle, Polygon };
+  // The shape named by `shape`; an unknown name is a rect.
+  static Shape ParseShape(std::string_view name);
+
+ private:
+  // `shape` as last parsed: it may be set by name at any time, so a draw compares it once.
+  Shape Kind();
+  std::string parsedName_ = "rect";
+  Shape parsed_ = Shape::Rect;
 };
 
 }  // namespace bv
