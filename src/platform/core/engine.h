@@ -152,9 +152,15 @@ class Engine {
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;
+    FindObjectsOfType(out);
+    return out;
+  }
+  // The same into the caller's list, whose storage a lookup each frame can keep.
+  template <class T>
+  void FindObjectsOfType(std::vector<T*>& out) const {
+    out.clear();
     for (const TypedBehaviour& e : TypeIndex<T>())
       if (Findable(e.b->gameObject())) out.push_back(static_cast<T*>(e.as));
-    return out;
   }
   // Every behaviour of a committed object that is a T, in the order a walk over all objects would
   // meet them (objects by creation, then their components); built at the first query of T and kept

@@ -28,11 +28,7 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
   if (!cam) {
     target.Clear({0.08f, 0.09f, 0.12f, 1});
   } else {
-    std::vector<Renderer2D*> list;
-    for (Renderer2D* r : engine_.FindObjectsOfType<Renderer2D>())
-      if (r->enabled()) list.push_back(r);
-    std::stable_sort(list.begin(), list.end(),
-                     [](Renderer2D* a, Renderer2D* b) { return a->sortingOrder < b->sortingOrder; });
+    const std::vector<Renderer2D*>& list = SortedRenderers();
     DrawContext ctx{target, *cam, cam->WorldToCanvas(), cam->pixelsPerUnit(), engine_.time().unscaledTime,
                     {}};
     uint64_t key = 0;
@@ -63,6 +59,20 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
     target.Overlays(overlays);
   }
   ++frames_;
+}
+
+const std::vector<Renderer2D*>& RenderSystem::SortedRenderers() {
+  // One key per renderer, its order above its place in creation order: a plain sort of the keys is
+  // the stable sort by order, and it reads each renderer once.
+  engine_.FindObjectsOfType(found_);
+  std::erase_if(found_, [](Renderer2D* r) { return !r->enabled(); });
+  keys_.resize(found_.size());
+  for (size_t i = 0; i < found_.size(); ++i)
+    keys_[i] = uint64_t{static_cast<uint32_t>(found_[i]->sortingOrder) ^ 0x80000000u} << 32 | i;
+  std::sort(keys_.begin(), keys_.end());
+  sorted_.resize(found_.size());
+  for (size_t i = 0; i < keys_.size(); ++i) sorted_[i] = found_[static_cast<uint32_t>(keys_[i])];
+  return sorted_;
 }
 
 size_t RenderSystem::StaticRun(const std::vector<Renderer2D*>& list, uint64_t& key) {
