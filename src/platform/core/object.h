@@ -165,6 +165,13 @@ class GameObject {
     for (uint32_t i = 0; i < l.count; ++i) out[i] = static_cast<T*>(lookupItems_[l.begin + i]);
     return out;
   }
+  // Calls f with each behaviour that is a T, in order, without building a list (walks each frame);
+  // f adds or removes no behaviour of this object.
+  template <class T, class F>
+  void ForEachComponent(F&& f) const {
+    const Lookup& l = Find<T>();
+    for (uint32_t i = l.begin, end = l.begin + l.count; i < end; ++i) f(static_cast<T*>(lookupItems_[i]));
+  }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T>

@@ -33,6 +33,12 @@ Affine2 LocalPart(const Transform& t) {
 
 }  // namespace
 
+void UISystem::AddGraphics(const GameObject& go) {
+  go.ForEachComponent<Graphic>([this](Graphic* g) {
+    if (g->enabled()) order_.push_back(g);
+  });
+}
+
 void UISystem::LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentToPixels, Vec2 parentMin,
                           Vec2 parentSize) {
   GameObject& go = t.gameObject();
@@ -49,8 +55,7 @@ void UISystem::LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentT
     mine = parentToPixels * Affine2::Translate(pivotPos) * LocalPart(t);
     rt->SetLayout(mine, size, canvas, parentToPixels);
     mn = rt->rectMin();
-    for (Graphic* g : go.GetComponents<Graphic>())
-      if (g->enabled()) order_.push_back(g);
+    AddGraphics(go);
   }
   for (Transform* c : t.children())
     if (c->gameObject().activeInHierarchy() && !c->gameObject().GetComponent<UICanvas>())
@@ -67,9 +72,9 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   order_.clear();
   worldCount_ = 0;
   bool screenSeen = false;
-  std::vector<UICanvas*> canvases;
-  for (UICanvas* c : engine_.FindObjectsOfType<UICanvas>())
-    if (c->enabled()) canvases.push_back(c);
+  std::vector<UICanvas*>& canvases = canvases_;
+  engine_.FindObjectsOfType(canvases);
+  std::erase_if(canvases, [](UICanvas* c) { return !c->enabled(); });
   // At the same sorting order the screen's canvases lie over those in the world (labels over fighters).
   std::stable_sort(canvases.begin(), canvases.end(), [](UICanvas* a, UICanvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
@@ -90,8 +95,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
       Vec2 size{Screen::width() / s, H / s};
       Affine2 toPx{s, 0, 0, -s, 0, H};
       if (rt) rt->SetLayout(toPx, size, c, toPx);
-      for (Graphic* g : c->gameObject().GetComponents<Graphic>())
-        if (g->enabled() && rt) order_.push_back(g);
+      if (rt) AddGraphics(c->gameObject());
       for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, {0, 0}, size);
     } else {
       if (!cam) continue;
@@ -100,8 +104,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
       Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
       Vec2 mn{-pivot.x * size.x, -pivot.y * size.y};
       if (rt) rt->SetLayout(toPx, size, c, worldToPx);
-      for (Graphic* g : c->gameObject().GetComponents<Graphic>())
-        if (g->enabled() && rt) order_.push_back(g);
+      if (rt) AddGraphics(c->gameObject());
       for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, mn, size);
     }
   }

@@ -54,6 +54,8 @@ class UISystem : public EngineSystem {
   static UISystem* Of(Engine& e) { return e.GetSystem<UISystem>(); }
 
  private:
+  // Adds the object's enabled graphics to the drawing order.
+  void AddGraphics(const GameObject& go);
   void LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentToPixels, Vec2 parentMin,
                   Vec2 parentSize);
   // The render system's frame being drawn (0 without one).
@@ -70,6 +72,7 @@ class UISystem : public EngineSystem {
   std::vector<Graphic*> order_;
   size_t worldCount_ = 0;  // of order_: the world-space canvases' graphics that DrawWorld draws
   uint64_t layouts_ = 0, worldDrawn_ = 0, worldFrame_ = 0;
+  std::vector<UICanvas*> canvases_;  // kept for its storage
   bool laidOut_ = false;
   uint64_t layoutFrame_ = 0;
   std::map<int64_t, Capture> captures_;  // pointer -> what it went down on
