@@ -166,6 +166,22 @@ TEST_F(RenderTest, HigherSortingOrderDrawsOnTop) {
   Color c = RenderSystem::Of(*engine)->DrawFrame().Pixel(568, 320);
   EXPECT_GT(c.r, 0.95f);
   EXPECT_LT(c.b, 0.05f);
+
+  // Orders changed between frames, and renderers that come and go, count at once.
+  auto top = [&] { return RenderSystem::Of(*engine)->DrawFrame().Pixel(568, 320); };
+  auto* b = Get<SpriteRenderer>("Blue");
+  b->sortingOrder = 9;
+  EXPECT_GT(top().b, 0.95f);
+  b->SetEnabled(false);
+  EXPECT_GT(top().r, 0.95f);
+  b->SetEnabled(true);
+  b->sortingOrder = 5;  // equal orders draw in creation order: Red first
+  EXPECT_GT(top().b, 0.95f);
+  auto& green = engine->CreateObject("Green").AddComponent<SpriteRenderer>();
+  green.color = {0, 1, 0, 1};
+  green.sortingOrder = 5;
+  green.size = {2, 2};
+  EXPECT_GT(top().g, 0.95f);
 }
 
 TEST_F(RenderTest, ASpriteDrawsTheShapeItsFieldNamesNow) {
@@ -177,8 +193,9 @@ TEST_F(RenderTest, ASpriteDrawsTheShapeItsFieldNamesNow) {
     bool centre, corner;  // red at the centre, at a corner of the 2 x 2 box
   };
   // A polygon without points draws nothing; a name it does not know is a rect.
-  for (Case c : {Case{"circle", true, false}, Case{"rect", true, true}, Case{"polygon", false, false},
-                 Case{"roundedRect", true, false}, Case{"hexagon", true, true}, Case{"circle", true, false}}) {
+  for (Case c :
+       {Case{"circle", true, false}, Case{"rect", true, true}, Case{"polygon", false, false},
+        Case{"roundedRect", true, false}, Case{"hexagon", true, true}, Case{"circle", true, false}}) {
     SCOPED_TRACE(c.shape);
     s->shape = c.shape;
     const Canvas& drawn = RenderSystem::Of(*engine)->DrawFrame();

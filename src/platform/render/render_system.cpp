@@ -62,16 +62,17 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
 }
 
 const std::vector<Renderer2D*>& RenderSystem::SortedRenderers() {
-  // One key per renderer, its order above its place in creation order: a plain sort of the keys is
-  // the stable sort by order, and it reads each renderer once.
   engine_.FindObjectsOfType(found_);
   std::erase_if(found_, [](Renderer2D* r) { return !r->enabled(); });
-  keys_.resize(found_.size());
-  for (size_t i = 0; i < found_.size(); ++i)
-    keys_[i] = uint64_t{static_cast<uint32_t>(found_[i]->sortingOrder) ^ 0x80000000u} << 32 | i;
-  std::sort(keys_.begin(), keys_.end());
-  sorted_.resize(found_.size());
-  for (size_t i = 0; i < keys_.size(); ++i) sorted_[i] = found_[static_cast<uint32_t>(keys_[i])];
+  orders_.resize(found_.size());
+  for (size_t i = 0; i < found_.size(); ++i) orders_[i] = found_[i]->sortingOrder;
+  // Most frames draw the renderers of the frame before in the same orders.
+  if (found_ == sortedFrom_ && orders_ == sortedOrders_) return sorted_;
+  std::swap(found_, sortedFrom_);
+  std::swap(orders_, sortedOrders_);
+  sorted_ = sortedFrom_;
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [](Renderer2D* a, Renderer2D* b) { return a->sortingOrder < b->sortingOrder; });
   return sorted_;
 }
 

@@ -55,7 +55,7 @@ class RenderSystem : public EngineSystem {
     int frames = 0;     // drawn frames the look has held
     uint64_t seen = 0;  // the last frame it was looked at
   };
-  // The enabled renderers in drawing order (kept lists: no allocation once they have grown).
+  // The enabled renderers in drawing order.
   const std::vector<Renderer2D*>& SortedRenderers();
   // How many of the sorted renderers form the static run, and the key of its picture.
   size_t StaticRun(const std::vector<Renderer2D*>& list, uint64_t& key);
@@ -63,8 +63,9 @@ class RenderSystem : public EngineSystem {
   Canvas canvas_;
   CanvasTarget canvasTarget_{canvas_};
   std::function<bool(const GameObject&)> mayMove_;
-  std::vector<Renderer2D*> found_, sorted_;
-  std::vector<uint64_t> keys_;
+  // This frame's renderers and orders as found, those the sorted list was made from, and it.
+  std::vector<Renderer2D*> found_, sortedFrom_, sorted_;
+  std::vector<int> orders_, sortedOrders_;
   std::unordered_map<const Renderer2D*, Settle> settle_;
   bool staticLayers_ = true;
   size_t runLength_ = 0;
