@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 #include "platform/core/log.h"
@@ -34,9 +36,10 @@ class SdlText : public TextRasterizer {
 
   std::shared_ptr<const AlphaMask> Render(std::string_view text, const TextStyle& style) override {
     if (text.empty()) return nullptr;
-    Key key{std::string(text), style.pixelSize, style.bold, style.wrapWidth, static_cast<int>(style.align)};
-    auto it = cache_.find(key);
+    KeyView view{text, style.pixelSize, style.bold, style.wrapWidth, static_cast<int>(style.align)};
+    auto it = cache_.find(view);
     if (it != cache_.end()) return it->second;
+    Key key{std::string(text), view.px, view.bold, view.wrap, view.align};
     TTF_Font* font = Font(style.pixelSize, style.bold);
     if (!font) return nullptr;
     SDL_Color white{255, 255, 255, 255};
@@ -71,8 +74,23 @@ class SdlText : public TextRasterizer {
     int px;
     bool bold;
     int wrap, align;
-    bool operator<(const Key& o) const {
-      return std::tie(text, px, bold, wrap, align) < std::tie(o.text, o.px, o.bold, o.wrap, o.align);
+  };
+  // A key to look up without copying the text (texts are looked up every frame).
+  struct KeyView {
+    std::string_view text;
+    int px;
+    bool bold;
+    int wrap, align;
+  };
+  struct KeyLess {
+    using is_transparent = void;
+    template <class K>
+    static std::tuple<std::string_view, int, bool, int, int> Tie(const K& k) {
+      return {k.text, k.px, k.bold, k.wrap, k.align};
+    }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return Tie(a) < Tie(b);
     }
   };
   TTF_Font* Font(int px, bool bold) {
@@ -87,7 +105,7 @@ class SdlText : public TextRasterizer {
   }
   std::string regular_, bold_;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-  std::map<Key, std::shared_ptr<const AlphaMask>> cache_;
+  std::map<Key, std::shared_ptr<const AlphaMask>, KeyLess> cache_;
 };
 
 }  // namespace
