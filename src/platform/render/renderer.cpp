@@ -4,24 +4,23 @@
 
 namespace bv {
 
-Affine2 LocalToWorld(const Transform& t) {
-  Affine2 m;
-  for (const Transform* p = &t; p; p = p->parent()) {
-    // Scale, then turn, then move, as Transform::TransformPoint does; most levels are not turned.
-    Vec3 s = p->localScale(), o = p->localPosition();
-    float cs = 1, sn = 0;
-    if (float deg = p->localRotation(); deg != 0) {
-      float r = deg * kDeg2Rad;
-      cs = std::cos(r);
-      sn = std::sin(r);
-    }
-    Affine2 local{s.x * cs, s.x * sn, -s.y * sn, s.y * cs, o.x, o.y};
-    m = local * m;
+// Scale, then turn, then move, as Transform::TransformPoint does; most levels are not turned.
+static Affine2 LocalAffine(const Transform& t) {
+  Vec3 s = t.localScale(), o = t.localPosition();
+  float cs = 1, sn = 0;
+  if (float deg = t.localRotation(); deg != 0) {
+    float r = deg * kDeg2Rad;
+    cs = std::cos(r);
+    sn = std::sin(r);
   }
-  return m;
+  return {s.x * cs, s.x * sn, -s.y * sn, s.y * cs, o.x, o.y};
 }
 
-Affine2 Renderer2D::LocalToWorld() const { return bv::LocalToWorld(transform()); }
+Affine2 LocalToWorld(const Transform& t) {
+  Affine2 m = LocalAffine(t);
+  for (const Transform* p = t.parent(); p; p = p->parent()) m = LocalAffine(*p) * m;
+  return m;
+}
 
 void Renderer2D::LookBase(LookHash& h) const {
   Affine2 m = LocalToWorld();

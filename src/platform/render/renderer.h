@@ -60,7 +60,7 @@ class Renderer2D : public Behaviour {
   virtual bool Look(LookHash& /*h*/) const { return false; }
 
   // Local units of this object to world units.
-  Affine2 LocalToWorld() const;
+  Affine2 LocalToWorld() const { return bv::LocalToWorld(transform()); }
 
  protected:
   // The fields every renderer shares and the transform, for Look.
