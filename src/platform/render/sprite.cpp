@@ -80,28 +80,38 @@ bool SpriteRenderer::Look(LookHash& h) const {
   return true;
 }
 
+// Fills the shape grown by grow; ellipses and rounded rects go to the target as such.
+static void FillShape(DrawContext& ctx, Shape kind, const Affine2& m, const SpriteRenderer& s, float grow,
+                      Color c) {
+  Vec2 h{s.size.x * 0.5f + grow, s.size.y * 0.5f + grow};
+  if (kind == Shape::Circle) {
+    if (!FillAsCircle(ctx.canvas, kind, m, s.size, grow, c)) ctx.canvas.FillEllipse(m, h.x, h.y, c);
+  } else if (kind == Shape::RoundedRect) {
+    ctx.canvas.FillRoundedRect(m, -h, h, s.cornerRadius + grow, c);
+  } else {
+    ShapeContour(ctx.scratch, kind, m, s.size, s.cornerRadius, s.points, grow);
+    ctx.canvas.Fill(ctx.scratch, c);
+  }
+}
+
 void SpriteRenderer::Draw(DrawContext& ctx) {
   Affine2 m = ctx.worldToCanvas * LocalToWorld();
   if (flipX) m = m * Affine2::Scale({-1, 1});
   Shape kind = Kind();
-  Contour& c = ctx.scratch;
   if (outlineWidth > 0 && outlineColor.a > 0) {
     if (kind == Shape::Polygon) {
+      Contour& c = ctx.scratch;
       std::vector<Contour> stroke;
       ShapeContour(c, kind, m, size, cornerRadius, points, 0);
       float px = outlineWidth * std::sqrt(std::fabs(m.Determinant()));
       Canvas::Stroke(stroke, c, px * 2, true);
       stroke.push_back(c);
       ctx.canvas.Fill(stroke, outlineColor);
-    } else if (!FillAsCircle(ctx.canvas, kind, m, size, outlineWidth, outlineColor)) {
-      ShapeContour(c, kind, m, size, cornerRadius, points, outlineWidth);
-      ctx.canvas.Fill(c, outlineColor);
+    } else {
+      FillShape(ctx, kind, m, *this, outlineWidth, outlineColor);
     }
   }
-  if (!FillAsCircle(ctx.canvas, kind, m, size, 0, color)) {
-    ShapeContour(c, kind, m, size, cornerRadius, points, 0);
-    ctx.canvas.Fill(c, color);
-  }
+  FillShape(ctx, kind, m, *this, 0, color);
 }
 
 }  // namespace bv
