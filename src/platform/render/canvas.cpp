@@ -71,11 +71,23 @@ float SignedArea(const Contour& c) {
   return s * 0.5f;
 }
 
-int SegmentsFor(float radiusPx) { return std::clamp(static_cast<int>(radiusPx * 1.2f) + 8, 10, 72); }
+constexpr int kMaxCornerSegments = 16;
+
+int SegmentsFor(float radiusPx) {
+  float x = radiusPx * 1.2f;
+  if (!(x > -8 && x < 64)) return x >= 64 ? 72 : 10;  // also NaN, which no int holds
+  return std::clamp(static_cast<int>(x) + 8, 10, 72);
+}
 
 }  // namespace
 
 int Canvas::CircleSegments(float radiusPx) { return SegmentsFor(radiusPx); }
+
+int Canvas::CornerSegments(float radiusPx) {
+  float x = radiusPx * 0.5f;
+  if (!(x > -2 && x < kMaxCornerSegments - 2)) return x > 0 ? kMaxCornerSegments : 2;  // also NaN
+  return std::clamp(static_cast<int>(x) + 2, 2, kMaxCornerSegments);
+}
 
 void Canvas::Fill(const Contour& contour, Color c) { FillContours(&contour, 1, c); }
 
@@ -360,7 +372,6 @@ const Vec2* UnitCircle(int n) {
 namespace {
 
 // The four quarter circles of a rounded rect in per + 1 points each, for every count it uses.
-constexpr int kMaxCornerSegments = 16;
 
 struct CornerTable {
   CornerTable() {
@@ -425,7 +436,7 @@ Contour Canvas::RoundedRect(const Affine2& m, Vec2 mn, Vec2 mx, float radius) {
   radius = std::min({radius, (mx.x - mn.x) * 0.5f, (mx.y - mn.y) * 0.5f});
   if (radius <= 0) return Rect(m, mn, mx);
   float scale = std::sqrt(std::fabs(m.Determinant()));
-  int per = std::clamp(static_cast<int>(radius * scale * 0.5f) + 2, 2, kMaxCornerSegments);
+  int per = CornerSegments(radius * scale);
   const Vec2* unit = CornerPoints(per);
   Contour c(static_cast<size_t>(4 * (per + 1)));
   const Vec2 centers[4] = {{mx.x - radius, mn.y + radius},

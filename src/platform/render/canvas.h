@@ -78,6 +78,8 @@ class Canvas {
   static Contour Circle(Vec2 center, float radius, int segments = 0);
   // The points Circle and Ellipse give a circle of this radius in pixels when asked for 0.
   static int CircleSegments(float radiusPx);
+  // The segments of each quarter circle RoundedRect gives a corner of this radius in pixels.
+  static int CornerSegments(float radiusPx);
   static Contour Ellipse(const Affine2& m, float rx, float ry, int segments = 0);
   static Contour Rect(const Affine2& m, Vec2 min, Vec2 max);
   static Contour RoundedRect(const Affine2& m, Vec2 min, Vec2 max, float radius);

@@ -214,7 +214,7 @@ void GeometryBatch::FillRoundedRect(const Affine2& m, Vec2 mn, Vec2 mx, float ra
   float r = std::min({radius, (mx.x - mn.x) * 0.5f, (mx.y - mn.y) * 0.5f});
   float scale = std::sqrt(std::fabs(m.Determinant()));
   // The corners are quarters of a circle of this many points; all four share one disc.
-  size_t n = 4 * static_cast<size_t>(std::clamp(static_cast<int>(r * scale * 0.5f) + 2, 2, 16));
+  size_t n = 4 * static_cast<size_t>(Canvas::CornerSegments(r * scale));
   const Vec2 corners[4] = {
       {mx.x - r, mn.y + r}, {mx.x - r, mx.y - r}, {mn.x + r, mx.y - r}, {mn.x + r, mn.y + r}};
   MappedDiscRef d;
