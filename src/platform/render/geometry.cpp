@@ -75,16 +75,20 @@ void GeometryBatch::VerticalGradient(Color top, Color bottom) {
 void GeometryBatch::Quad(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Color c) {
   float alpha = Clamp01(c.a);
   if (alpha <= 0 || mx.x <= 0 || mx.y <= 0 || mn.x >= width_ || mn.y >= height_) return;
+  LayQuad(mn, {mx.x, mn.y}, mx, {mn.x, mx.y}, uv0, uv1, c);
+}
+
+void GeometryBatch::LayQuad(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Vec2 uv0, Vec2 uv1, Color c) {
   Rgb rgb = ToRgb(c);
-  uint8_t a = Byte(alpha);
+  uint8_t a = Byte(Clamp01(c.a));
   // Particles and shots make thousands a frame: written in place.
   size_t base = vertices_.size(), at = indices_.size();
   vertices_.resize(base + 4);
   GeometryVertex* v = vertices_.data() + base;
-  v[0] = Vertex(mn, rgb, a, uv0);
-  v[1] = Vertex({mx.x, mn.y}, rgb, a, {uv1.x, uv0.y});
-  v[2] = Vertex(mx, rgb, a, uv1);
-  v[3] = Vertex({mn.x, mx.y}, rgb, a, {uv0.x, uv1.y});
+  v[0] = Vertex(p0, rgb, a, uv0);
+  v[1] = Vertex(p1, rgb, a, {uv1.x, uv0.y});
+  v[2] = Vertex(p2, rgb, a, uv1);
+  v[3] = Vertex(p3, rgb, a, {uv0.x, uv1.y});
   GeometrySegment& s = Segment(GeometrySegment::Kind::Atlas);
   indices_.resize(at + 6);
   int* out = indices_.data() + at;
@@ -182,21 +186,7 @@ void GeometryBatch::LayMappedDisc(const Affine2& e, const MappedDiscRef& d, Colo
   float far = d.reach * d.half * 1.5f + 2;
   if (alpha <= 0 || e.tx < -far || e.ty < -far || e.tx > width_ + far || e.ty > height_ + far) return;
   Vec2 x = e.ApplyVector({d.half, 0}), y = e.ApplyVector({0, d.half}), o{e.tx, e.ty};
-  Rgb rgb = ToRgb(c);
-  uint8_t a = Byte(alpha);
-  size_t base = vertices_.size(), at = indices_.size();
-  vertices_.resize(base + 4);
-  GeometryVertex* v = vertices_.data() + base;
-  v[0] = Vertex(o - x - y, rgb, a, d.uv0);
-  v[1] = Vertex(o + x - y, rgb, a, {d.uv1.x, d.uv0.y});
-  v[2] = Vertex(o + x + y, rgb, a, d.uv1);
-  v[3] = Vertex(o - x + y, rgb, a, {d.uv0.x, d.uv1.y});
-  GeometrySegment& s = Segment(GeometrySegment::Kind::Atlas);
-  indices_.resize(at + 6);
-  int* out = indices_.data() + at;
-  int b = static_cast<int>(base);
-  out[0] = b, out[1] = b + 1, out[2] = b + 2, out[3] = b, out[4] = b + 2, out[5] = b + 3;
-  s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
+  LayQuad(o - x - y, o + x - y, o + x + y, o - x + y, d.uv0, d.uv1, c);
 }
 
 void GeometryBatch::FillEllipse(const Affine2& m, float rx, float ry, Color c) {

@@ -78,6 +78,8 @@ class GeometryBatch {
 
  private:
   GeometrySegment& Segment(GeometrySegment::Kind kind);
+  // A textured quad of these corners (clockwise from the one at uv0) in colour c.
+  void LayQuad(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Vec2 uv0, Vec2 uv1, Color c);
   void Contour1(const Vec2* pts, size_t n, uint32_t rgb, float alpha);
   void Triangulate(const Vec2* pts, size_t n, int base, float orientation, bool convex);
   bool DrawAsDisc(const Contour& c, Color color);
