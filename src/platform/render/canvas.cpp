@@ -89,6 +89,12 @@ int Canvas::CornerSegments(float radiusPx) {
   return std::clamp(static_cast<int>(x) + 2, 2, kMaxCornerSegments);
 }
 
+int Canvas::CapsuleSegments(float halfWidthPx) {
+  float x = halfWidthPx * 0.8f;
+  if (!(x > -3 && x < 21)) return x > 0 ? 24 : 3;  // also NaN
+  return std::clamp(static_cast<int>(x) + 3, 3, 24);
+}
+
 void Canvas::Fill(const Contour& contour, Color c) { FillContours(&contour, 1, c); }
 
 void Canvas::Fill(const std::vector<Contour>& contours, Color c) {
@@ -455,7 +461,7 @@ Contour Canvas::Capsule(Vec2 a, Vec2 b, float hw) {
   Vec2 d = b - a;
   float len = d.Length();
   float base = len > 1e-5f ? std::atan2(d.y, d.x) : 0;
-  int per = std::clamp(static_cast<int>(hw * 0.8f) + 3, 3, 24);
+  int per = CapsuleSegments(hw);
   Contour c;
   c.reserve(static_cast<size_t>(2 * per + 2));
   for (int i = 0; i <= per; ++i) {

@@ -85,6 +85,8 @@ class Canvas {
   static Contour RoundedRect(const Affine2& m, Vec2 min, Vec2 max, float radius);
   // A thick segment with round ends.
   static Contour Capsule(Vec2 a, Vec2 b, float halfWidth);
+  // The segments of each half circle Capsule gives an end of this half width in pixels.
+  static int CapsuleSegments(float halfWidthPx);
   static void Stroke(std::vector<Contour>& out, const std::vector<Vec2>& points, float width, bool closed);
 
  private:

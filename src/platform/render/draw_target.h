@@ -27,6 +27,14 @@ struct CapsuleShape {
   Contour Outline() const { return circle ? Canvas::Circle(a, radius) : Canvas::Capsule(a, b, radius); }
 };
 
+// The parts' outlines, to be filled as one union.
+inline std::vector<Contour> Outlines(const CapsuleShape* parts, size_t count) {
+  std::vector<Contour> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) out.push_back(parts[i].Outline());
+  return out;
+}
+
 // Draws a run of world renderers into a target through a world-to-target map.
 using StaticRunDraw = std::function<void(DrawTarget& target, const Affine2& worldToTarget)>;
 
@@ -58,10 +66,7 @@ class DrawTarget {
   // Fill of the union of the parts' outlines, which a target may draw without building them (the
   // fighters' limbs).
   virtual void FillCapsules(const std::vector<CapsuleShape>& parts, Color c) {
-    std::vector<Contour> outlines;
-    outlines.reserve(parts.size());
-    for (const CapsuleShape& p : parts) outlines.push_back(p.Outline());
-    Fill(outlines, c);
+    Fill(Outlines(parts.data(), parts.size()), c);
   }
   // A coverage mask (rendered text) at a whole-pixel position, tinted by c. Masks are shared so that a
   // backend may keep its own copy of one (a texture) for as long as the mask lives.

@@ -236,9 +236,7 @@ void GeometryBatch::FillCapsules(const CapsuleShape* parts, size_t count, Color 
             (parts[i].circle || finite(parts[i].b));
   if (!quick) {
     // Translucent parts must be unioned before they blend: as outlines.
-    std::vector<Contour> outlines;
-    outlines.reserve(count);
-    for (size_t i = 0; i < count; ++i) outlines.push_back(parts[i].Outline());
+    std::vector<Contour> outlines = Outlines(parts, count);
     Fill(outlines.data(), outlines.size(), c);
     return;
   }
@@ -258,7 +256,7 @@ void GeometryBatch::FillCapsules(const CapsuleShape* parts, size_t count, Color 
       ok = end(p.a, p.radius, static_cast<size_t>(Canvas::CircleSegments(p.radius)));
     } else {
       // The outline's ends are half circles of this many sides.
-      size_t per = static_cast<size_t>(std::clamp(static_cast<int>(p.radius * 0.8f) + 3, 3, 24));
+      size_t per = static_cast<size_t>(Canvas::CapsuleSegments(p.radius));
       Vec2 d = p.b - p.a;
       float len = d.Length();
       ok = end(p.a, p.radius, 2 * per) && (len <= 1e-3f || end(p.b, p.radius, 2 * per));
