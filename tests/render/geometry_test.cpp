@@ -152,6 +152,30 @@ TEST(GeometryTest, SmallCirclesBecomeDiscQuadsOfTheSameArea) {
   EXPECT_GT(g.vertices().size(), 100u);
 }
 
+// An opaque rounded rect lays one disc quad per distinct corner centre: four, or two for a stadium
+// lying or standing (where two corners meet, a second disc would thicken the edge there).
+TEST(GeometryTest, RoundedRectsLayADiscPerCorner) {
+  struct Case {
+    const char* name;
+    Vec2 mn, mx;
+    float radius;
+    int discs;
+  } cases[] = {{"rounded", {10, 10}, {90, 50}, 8, 4},
+               {"lying stadium", {10, 10}, {90, 50}, 30, 2},
+               {"standing stadium", {10, 10}, {50, 90}, 30, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FakeDiscs discs;
+    GeometryBatch g;
+    g.SetDiscSource(&discs);
+    g.Begin(200, 200, {0, 0});
+    g.FillRoundedRect(Affine2{}, k.mn, k.mx, k.radius, {1, 1, 1, 1});
+    int quads = 0;
+    for (const GeometryVertex& v : g.vertices()) quads += v.uv.x == 0.5f && v.uv.y == 0.5f;
+    EXPECT_EQ(quads, k.discs);
+  }
+}
+
 // A circle handed over as one gives the triangles its outline would, disc or not.
 TEST(GeometryTest, CirclesGiveWhatTheirOutlinesGive) {
   struct Case {

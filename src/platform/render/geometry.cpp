@@ -220,12 +220,13 @@ void GeometryBatch::FillRoundedRect(const Affine2& m, Vec2 mn, Vec2 mx, float ra
            m.Apply({mx.x, mx.y - r}), m.Apply({mx.x - r, mx.y}), m.Apply({mn.x + r, mx.y}),
            m.Apply({mn.x, mx.y - r}), m.Apply({mn.x, mn.y + r})};
   Fill(&rect_, 1, c);
-  Vec2 last{NAN, NAN};
-  for (const Vec2& k : corners)
-    if (k.x != last.x || k.y != last.y) {
-      LayMappedDisc(m * Affine2::Translate(k) * Affine2::Scale({r, r}), d, c);
-      last = k;
-    }
+  // Corners meet where the radius is half a side (a stadium): one disc each.
+  for (size_t i = 0; i < 4; ++i) {
+    const Vec2& k = corners[i];
+    bool laid = false;
+    for (size_t j = 0; j < i; ++j) laid = laid || (corners[j].x == k.x && corners[j].y == k.y);
+    if (!laid) LayMappedDisc(m * Affine2::Translate(k) * Affine2::Scale({r, r}), d, c);
+  }
 }
 
 void GeometryBatch::FillCapsules(const CapsuleShape* parts, size_t count, Color c) {
