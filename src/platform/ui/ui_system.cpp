@@ -68,7 +68,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   if (!force && laidOut_ && layoutFrame_ == frame) return order_;
   laidOut_ = true;
   layoutFrame_ = frame;
-  ++layouts_;
+  worldFrame_ = 0;
   order_.clear();
   worldCount_ = 0;
   bool screenSeen = false;
@@ -116,7 +116,6 @@ void UISystem::DrawWorld(DrawTarget& canvas) {
   EngineScope scope(engine_);
   Layout(true);
   for (size_t i = 0; i < worldCount_; ++i) order_[i]->DrawUI(canvas);
-  worldDrawn_ = layouts_;
   worldFrame_ = DrawnFrame();
 }
 
@@ -129,7 +128,7 @@ void UISystem::Draw(DrawTarget& canvas) {
   EngineScope scope(engine_);
   size_t from = 0;
   // Only in the frame being drawn: a target drawn later (a screenshot) gets everything.
-  if (worldDrawn_ == layouts_ && worldFrame_ == DrawnFrame() && laidOut_)
+  if (worldFrame_ != 0 && worldFrame_ == DrawnFrame())
     from = worldCount_;
   else
     Layout(true);

@@ -70,8 +70,8 @@ class UISystem : public EngineSystem {
   };
   Engine& engine_;
   std::vector<Graphic*> order_;
-  size_t worldCount_ = 0;  // of order_: the world-space canvases' graphics that DrawWorld draws
-  uint64_t layouts_ = 0, worldDrawn_ = 0, worldFrame_ = 0;
+  size_t worldCount_ = 0;            // of order_: the world-space canvases' graphics that DrawWorld draws
+  uint64_t worldFrame_ = 0;          // the frame DrawWorld drew since the last layout, 0 if none
   std::vector<UICanvas*> canvases_;  // kept for its storage
   bool laidOut_ = false;
   uint64_t layoutFrame_ = 0;
