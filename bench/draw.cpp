@@ -108,12 +108,18 @@ void Settle(bv::SdlWindow& window) {
   for (int i = 0; i <= bv::RenderSystem::kSettleFrames; ++i) window.DrawAndPresent();
 }
 
+// One frame into the batch; not inlined, so a profiler can collect exactly this
+// (valgrind --tool=callgrind --toggle-collect='*TessellateFrame*').
+__attribute__((noinline)) void TessellateFrame(bv::SdlGeometryTarget& target, bv::RenderSystem& rs) {
+  target.Begin();
+  rs.DrawFrame(target);
+}
+
 // The timed part of a frame on the GPU path, not inlined so a profiler can collect exactly it; returns
 // when the drawing ended and the submission began.
 __attribute__((noinline)) std::chrono::steady_clock::time_point DrawAndSubmit(bv::SdlGeometryTarget& target,
                                                                               bv::RenderSystem& rs) {
-  target.Begin();
-  rs.DrawFrame(target);
+  TessellateFrame(target, rs);
   auto drawn = std::chrono::steady_clock::now();
   target.Submit();
   return drawn;
@@ -192,13 +198,6 @@ void BM_DrawCallsOnly(benchmark::State& state) {
   state.counters["contours"] = static_cast<double>(target.n);
 }
 BENCHMARK(BM_DrawCallsOnly)->Unit(benchmark::kMillisecond);
-
-// One frame into the batch; not inlined, so a profiler can collect exactly this
-// (valgrind --tool=callgrind --toggle-collect='*TessellateFrame*').
-__attribute__((noinline)) void TessellateFrame(bv::SdlGeometryTarget& target, bv::RenderSystem& rs) {
-  target.Begin();
-  rs.DrawFrame(target);
-}
 
 // Tessellation alone (the part that does not depend on the renderer).
 void BM_GpuPathTessellate(benchmark::State& state) {

@@ -54,9 +54,8 @@ static void ShapeContour(Contour& out, Shape kind, const Affine2& m, Vec2 size, 
 }
 
 // A circle under a map without rotation or uneven scale is the target's circle (the same points).
-static bool FillAsCircle(DrawTarget& t, Shape kind, const Affine2& m, Vec2 size, float grow, Color c) {
-  if (kind != Shape::Circle || size.x != size.y || m.b != 0 || m.c != 0 || std::fabs(m.a) != std::fabs(m.d))
-    return false;
+static bool FillAsCircle(DrawTarget& t, const Affine2& m, Vec2 size, float grow, Color c) {
+  if (size.x != size.y || m.b != 0 || m.c != 0 || std::fabs(m.a) != std::fabs(m.d)) return false;
   t.FillCircle({m.tx, m.ty}, (size.x * 0.5f + grow) * std::fabs(m.a), 0, c);
   return true;
 }
@@ -85,7 +84,7 @@ static void FillShape(DrawContext& ctx, Shape kind, const Affine2& m, const Spri
                       Color c) {
   Vec2 h{s.size.x * 0.5f + grow, s.size.y * 0.5f + grow};
   if (kind == Shape::Circle) {
-    if (!FillAsCircle(ctx.canvas, kind, m, s.size, grow, c)) ctx.canvas.FillEllipse(m, h.x, h.y, c);
+    if (!FillAsCircle(ctx.canvas, m, s.size, grow, c)) ctx.canvas.FillEllipse(m, h.x, h.y, c);
   } else if (kind == Shape::RoundedRect) {
     ctx.canvas.FillRoundedRect(m, -h, h, s.cornerRadius + grow, c);
   } else {
