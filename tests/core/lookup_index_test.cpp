@@ -8,6 +8,17 @@ namespace {
 class Marker : public Behaviour {
   BV_BEHAVIOUR(Marker)
 };
+// Types looked up but seldom or never present: with them an object remembers more lookups than it
+// keeps beside its own fields.
+class Rare : public Behaviour {
+  BV_BEHAVIOUR(Rare)
+};
+class Absent : public Behaviour {
+  BV_BEHAVIOUR(Absent)
+};
+class Missing : public Behaviour {
+  BV_BEHAVIOUR(Missing)
+};
 
 // What the lookups gave before the indexes: every object in creation order, then its components.
 template <class T>
@@ -85,6 +96,7 @@ TEST_F(EngineTest, LookupsByTypeAndTagMatchAWalkThroughChurn) {
         if (pick) engine->CreateObject("child", &pick->transform()).tag = "Bullet";
         break;
     }
+    if (pick && step % 5 == 0) pick->AddComponent<Rare>();
     if (step % 3 == 0) Frames(1);
     EXPECT_EQ(engine->FindObjectsOfType<Marker>(), WalkByType<Marker>(*engine));
     EXPECT_EQ(engine->FindObjectsOfType<Behaviour>(), WalkByType<Behaviour>(*engine));
@@ -98,9 +110,15 @@ TEST_F(EngineTest, LookupsByTypeAndTagMatchAWalkThroughChurn) {
     std::erase_if(made, [](const Ref<GameObject>& r) { return !r; });
     // Remembered per-object lookups follow components added and destroyed.
     for (auto& r : made) {
+      ExpectComponentsOf<Absent>(*r);
+      ExpectComponentsOf<Missing>(*r);
+      ExpectComponentsOf<Rare>(*r);
       ExpectComponentsOf<Marker>(*r);
       ExpectComponentsOf<Probe>(*r);
       ExpectComponentsOf<Behaviour>(*r);
+      std::vector<Behaviour*> each;
+      r->ForEachComponent<Behaviour>([&](Behaviour* b) { each.push_back(b); });
+      EXPECT_EQ(each, CastEach<Behaviour>(*r)) << r->name;
     }
   }
 }

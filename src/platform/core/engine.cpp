@@ -54,7 +54,7 @@ Engine::~Engine() {
 namespace {
 
 uint64_t IdOf(GameObject* g) { return g->id(); }
-uint64_t IdOf(const Engine::TypedBehaviour& e) { return e.b->gameObject().id(); }
+uint64_t IdOf(const Engine::TypedBehaviour& e) { return e.go->id(); }
 
 // Objects keep creation order (their ids grow); a newcomer goes after everything of its object.
 template <class V, class E>
@@ -76,13 +76,13 @@ void Engine::BuildTypeIndex(TypeList& list) const {
   for (auto& go : objects_)
     if (go->inScene_)
       for (auto& b : go->behaviours_)
-        if (void* as = list.cast(b.get())) list.items.push_back({b.get(), as});
+        if (void* as = list.cast(b.get())) list.items.push_back({b.get(), as, go.get()});
 }
 
 void Engine::IndexBehaviour(Behaviour& b) {
   for (auto& list : typeIndex_)
     if (list.cast)
-      if (void* as = list.cast(&b)) InsertById(list.items, TypedBehaviour{&b, as});
+      if (void* as = list.cast(&b)) InsertById(list.items, TypedBehaviour{&b, as, &b.gameObject()});
 }
 
 void Engine::OnTagChanged(GameObject& go, const std::string& from) {

@@ -146,7 +146,7 @@ class Engine {
   template <class T>
   T* FindObjectOfType() const {
     for (const TypedBehaviour& e : TypeIndex<T>())
-      if (Findable(e.b->gameObject())) return static_cast<T*>(e.as);
+      if (Findable(*e.go)) return static_cast<T*>(e.as);
     return nullptr;
   }
   template <class T>
@@ -159,15 +159,23 @@ class Engine {
   template <class T>
   void FindObjectsOfType(std::vector<T*>& out) const {
     out.clear();
-    for (const TypedBehaviour& e : TypeIndex<T>())
-      if (Findable(e.b->gameObject())) out.push_back(static_cast<T*>(e.as));
+    const std::vector<TypedBehaviour>& items = TypeIndex<T>();
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0, n = items.size(); i < n; ++i) {
+      if (i + kAhead < n) {
+        items[i + kAhead].go->Prefetch();
+        __builtin_prefetch(items[i + kAhead].b);  // what the caller reads first of what it finds
+      }
+      if (Findable(*items[i].go)) out.push_back(static_cast<T*>(items[i].as));
+    }
   }
   // Every behaviour of a committed object that is a T, in the order a walk over all objects would
   // meet them (objects by creation, then their components); built at the first query of T and kept
   // current as objects and components come and go, so lookups by type never walk the scene.
   struct TypedBehaviour {
     Behaviour* b;
-    void* as;  // b as a T*
+    void* as;        // b as a T*
+    GameObject* go;  // b's object, which a lookup reads first
   };
   template <class T>
   const std::vector<TypedBehaviour>& TypeIndex() const {

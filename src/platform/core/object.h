@@ -155,21 +155,20 @@ class GameObject {
 
   template <class T>
   T* GetComponent() const {
-    const Lookup& l = Find<T>();
-    return l.count ? static_cast<T*>(lookupItems_[l.begin]) : nullptr;
+    return static_cast<T*>(Find<T>().first);
   }
   template <class T>
   std::vector<T*> GetComponents() const {
-    const Lookup& l = Find<T>();
-    std::vector<T*> out(l.count);
-    for (uint32_t i = 0; i < l.count; ++i) out[i] = static_cast<T*>(lookupItems_[l.begin + i]);
+    std::vector<T*> out;
+    ForEachComponent<T>([&](T* t) { out.push_back(t); });
     return out;
   }
   // Calls f with each behaviour that is a T, in order, without building a list (walks each frame);
   // f adds or removes no behaviour of this object.
   template <class T, class F>
   void ForEachComponent(F&& f) const {
-    const Lookup& l = Find<T>();
+    const Lookup l = Find<T>();  // a copy: f may look up other types
+    if (l.count == 1) return f(static_cast<T*>(l.first));
     for (uint32_t i = l.begin, end = l.begin + l.count; i < end; ++i) f(static_cast<T*>(lookupItems_[i]));
   }
   template <class T>
@@ -191,6 +190,14 @@ class GameObject {
   Behaviour& Attach(std::unique_ptr<Behaviour> b, bool wake = true);
   const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
 
+  // Asks the CPU ahead of use for what a walk over many objects reads (transform, flags, lookups):
+  // objects lie all over the heap, and misses asked for together overlap.
+  void Prefetch() const {
+    const char* p = reinterpret_cast<const char*>(&transform_);
+    const char* end = reinterpret_cast<const char*>(nearLookups_ + kNearLookups);
+    for (; p < end; p += 64) __builtin_prefetch(p);
+  }
+
   // The path of names from the root, for dumps and logs.
   std::string Path() const;
 
@@ -203,8 +210,10 @@ class GameObject {
   // What a lookup by type found, kept until the behaviours change: the casts are made once.
   struct Lookup {
     const void* type;
-    uint32_t begin, count;  // in lookupItems_
+    void* first;            // the first match as a T*, or null
+    uint32_t begin, count;  // all matches, in lookupItems_ when more than one
   };
+  using Cast = void* (*)(Behaviour*);
   template <class T>
   static const void* TypeKey() {
     static const char key = 0;
@@ -213,15 +222,16 @@ class GameObject {
   template <class T>
   const Lookup& Find() const {
     const void* key = TypeKey<T>();
-    for (const Lookup& l : lookups_)
+    for (uint32_t i = 0; i < nearCount_; ++i)
+      if (nearLookups_[i].type == key) return nearLookups_[i];
+    for (const Lookup& l : farLookups_)
       if (l.type == key) return l;
-    uint32_t begin = static_cast<uint32_t>(lookupItems_.size());
-    for (auto& b : behaviours_)
-      if (auto* t = dynamic_cast<T*>(b.get())) lookupItems_.push_back(t);
-    return lookups_.emplace_back(Lookup{key, begin, static_cast<uint32_t>(lookupItems_.size()) - begin});
+    return AddLookup(key, [](Behaviour* b) -> void* { return dynamic_cast<T*>(b); });
   }
+  const Lookup& AddLookup(const void* key, Cast cast) const;
   void ForgetLookups() {
-    lookups_.clear();
+    nearCount_ = 0;
+    farLookups_.clear();
     lookupItems_.clear();
   }
 
@@ -236,7 +246,11 @@ class GameObject {
   bool destroyPending_ = false;
   bool inScene_ = false;  // committed to the engine (not a staged copy)
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
-  mutable std::vector<Lookup> lookups_;
+  // The first few types looked up live in the object itself: a lookup each frame touches no other memory.
+  static constexpr uint32_t kNearLookups = 4;
+  mutable uint32_t nearCount_ = 0;
+  mutable Lookup nearLookups_[kNearLookups];
+  mutable std::vector<Lookup> farLookups_;
   mutable std::vector<void*> lookupItems_;
 };
 
