@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "full_room.h"
 #include "match/kill_feed.h"
@@ -199,8 +200,9 @@ void BM_DrawCallsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCallsOnly)->Unit(benchmark::kMillisecond);
 
-// Tessellation alone (the part that does not depend on the renderer).
-void BM_GpuPathTessellate(benchmark::State& state) {
+// Tessellation alone (the part that does not depend on the renderer). With a sweep, the caches
+// are flushed before each frame (untimed), as a present does: what is left is the frame's misses.
+void GpuPathTessellate(benchmark::State& state, size_t sweepBytes) {
   Bench b;
   if (!b.ok) return state.SkipWithError("Level1 did not start");
   bv::SdlWindow window(*b.engine);
@@ -208,13 +210,23 @@ void BM_GpuPathTessellate(benchmark::State& state) {
   bv::RenderSystem* rs = bv::RenderSystem::Of(*b.engine);
   bv::SdlGeometryTarget& target = *window.geometry();
   Settle(window);
+  std::vector<char> sweep(sweepBytes);
   for (auto _ : state) {
+    if (!sweep.empty()) {
+      state.PauseTiming();
+      for (size_t i = 0; i < sweep.size(); i += 64) ++sweep[i];
+      benchmark::ClobberMemory();
+      state.ResumeTiming();
+    }
     TessellateFrame(target, *rs);
     benchmark::DoNotOptimize(target.batch().vertices().data());
   }
   state.counters["static_draws"] = static_cast<double>(target.staticDraws());
 }
+void BM_GpuPathTessellate(benchmark::State& state) { GpuPathTessellate(state, 0); }
 BENCHMARK(BM_GpuPathTessellate)->Unit(benchmark::kMillisecond);
+void BM_GpuPathTessellateColdCache(benchmark::State& state) { GpuPathTessellate(state, 64u << 20); }
+BENCHMARK(BM_GpuPathTessellateColdCache)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

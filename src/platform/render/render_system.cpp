@@ -13,6 +13,17 @@
 
 namespace bv {
 
+namespace {
+
+// Renderers lie all over the heap; asking for the next few while one draws overlaps the misses.
+constexpr size_t kAhead = 4;
+void PrefetchRenderer(const Renderer2D* r) {
+  const char* p = reinterpret_cast<const char*>(r);
+  for (int at = 0; at < 256; at += 64) __builtin_prefetch(p + at);
+}
+
+}  // namespace
+
 const Canvas& RenderSystem::DrawFrame() {
   EngineScope scope(engine_);
   int w = Screen::width(), h = Screen::height();
@@ -47,7 +58,10 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
     } else {
       target.VerticalGradient(cam->backgroundColor, cam->backgroundBottom);
     }
-    for (size_t i = run; i < list.size(); ++i) list[i]->Draw(ctx);
+    for (size_t i = run; i < list.size(); ++i) {
+      if (i + kAhead < list.size()) PrefetchRenderer(list[i + kAhead]);
+      list[i]->Draw(ctx);
+    }
   }
   auto overlays = [this](DrawTarget& t) {
     for (auto& o : overlays_) o(t);
@@ -83,7 +97,9 @@ size_t RenderSystem::StaticRun(const std::vector<Renderer2D*>& list, uint64_t& k
   size_t run = 0;
   bool open = true;
   LookHash all;
-  for (Renderer2D* r : list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i + kAhead < list.size()) PrefetchRenderer(list[i + kAhead]);
+    Renderer2D* r = list[i];
     LookHash h;
     const GameObject& g = r->gameObject();
     if (!r->Look(h) || g.GetComponentInParent<Animator>() || (mayMove_ && mayMove_(g))) break;

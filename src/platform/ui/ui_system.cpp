@@ -24,6 +24,18 @@ struct GuiFrame {
   std::vector<GuiCommand> commands;
 };
 
+// Graphics lie all over the heap; asking for the next few while one draws overlaps the misses.
+void DrawGraphics(const std::vector<Graphic*>& order, size_t from, size_t to, DrawTarget& target) {
+  constexpr size_t kAhead = 4;
+  for (size_t i = from; i < to; ++i) {
+    if (i + kAhead < to) {
+      const char* p = reinterpret_cast<const char*>(order[i + kAhead]);
+      for (int at = 0; at < 256; at += 64) __builtin_prefetch(p + at);
+    }
+    order[i]->DrawUI(target);
+  }
+}
+
 Affine2 LocalPart(const Transform& t) {
   Vec3 s = t.localScale();
   // Most rects are not turned: no trigonometry for them.
@@ -57,6 +69,7 @@ void UISystem::LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentT
     mn = rt->rectMin();
     AddGraphics(go);
   }
+  for (Transform* c : t.children()) c->gameObject().Prefetch();
   for (Transform* c : t.children())
     if (c->gameObject().activeInHierarchy() && !c->gameObject().GetComponent<UICanvas>())
       LayoutTree(*c, canvas, mine, mn, size);
@@ -84,6 +97,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   // World-space canvases share the camera of this frame.
   Camera* cam = Camera::main();
   Affine2 worldToPx = cam ? cam->WorldToCanvas() : Affine2{};
+  for (UICanvas* c : canvases) c->gameObject().Prefetch();
   for (UICanvas* c : canvases) {
     Transform& t = c->transform();
     auto* rt = c->GetComponent<RectTransform>();
@@ -96,6 +110,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
       Affine2 toPx{s, 0, 0, -s, 0, H};
       if (rt) rt->SetLayout(toPx, size, c, toPx);
       if (rt) AddGraphics(c->gameObject());
+      for (Transform* ch : t.children()) ch->gameObject().Prefetch();
       for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, {0, 0}, size);
     } else {
       if (!cam) continue;
@@ -105,6 +120,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
       Vec2 mn{-pivot.x * size.x, -pivot.y * size.y};
       if (rt) rt->SetLayout(toPx, size, c, worldToPx);
       if (rt) AddGraphics(c->gameObject());
+      for (Transform* ch : t.children()) ch->gameObject().Prefetch();
       for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, mn, size);
     }
   }
@@ -115,7 +131,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
 void UISystem::DrawWorld(DrawTarget& canvas) {
   EngineScope scope(engine_);
   Layout(true);
-  for (size_t i = 0; i < worldCount_; ++i) order_[i]->DrawUI(canvas);
+  DrawGraphics(order_, 0, worldCount_, canvas);
   worldFrame_ = DrawnFrame();
 }
 
@@ -132,7 +148,7 @@ void UISystem::Draw(DrawTarget& canvas) {
     from = worldCount_;
   else
     Layout(true);
-  for (size_t i = from; i < order_.size(); ++i) order_[i]->DrawUI(canvas);
+  DrawGraphics(order_, from, order_.size(), canvas);
   for (auto& cmd : engine_.Statics<GuiFrame>().commands) {
     if (cmd.pixelSize == 0) {
       canvas.Fill(Canvas::RoundedRect(Affine2{}, {cmd.rect.x, cmd.rect.y},
