@@ -164,7 +164,9 @@ class Engine {
     for (size_t i = 0, n = items.size(); i < n; ++i) {
       if (i + kAhead < n) {
         items[i + kAhead].go->Prefetch();
-        __builtin_prefetch(items[i + kAhead].b);  // what the caller reads first of what it finds
+        // What the caller reads first of what it finds.
+        __builtin_prefetch(items[i + kAhead].b);
+        __builtin_prefetch(reinterpret_cast<const char*>(items[i + kAhead].b) + 64);
       }
       if (Findable(*items[i].go)) out.push_back(static_cast<T*>(items[i].as));
     }

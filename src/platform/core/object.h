@@ -192,10 +192,11 @@ class GameObject {
 
   // Asks the CPU ahead of use for what a walk over many objects reads (transform, flags, lookups):
   // objects lie all over the heap, and misses asked for together overlap.
-  void Prefetch() const {
-    const char* p = reinterpret_cast<const char*>(&transform_);
-    const char* end = reinterpret_cast<const char*>(nearLookups_ + kNearLookups);
-    for (; p < end; p += 64) __builtin_prefetch(p);
+  void Prefetch() const { Prefetch(transform_); }
+  // The same for the object of a transform, without waiting for the transform first.
+  static void Prefetch(const Transform& t) {
+    const char* p = reinterpret_cast<const char*>(&t);
+    for (int at = 0; at < kPrefetchSpan; at += 64) __builtin_prefetch(p + at);
   }
 
   // The path of names from the root, for dumps and logs.
@@ -248,6 +249,7 @@ class GameObject {
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
   // The first few types looked up live in the object itself: a lookup each frame touches no other memory.
   static constexpr uint32_t kNearLookups = 4;
+  static constexpr int kPrefetchSpan = 320;  // from the transform past the near lookups
   mutable uint32_t nearCount_ = 0;
   mutable Lookup nearLookups_[kNearLookups];
   mutable std::vector<Lookup> farLookups_;

@@ -20,6 +20,11 @@ constexpr size_t kAhead = 4;
 void PrefetchRenderer(const Renderer2D* r) {
   const char* p = reinterpret_cast<const char*>(r);
   for (int at = 0; at < 256; at += 64) __builtin_prefetch(p + at);
+  // Its place is made through its parents (a fighter's limbs).
+  if (const Transform* up = r->transform().parent()) {
+    __builtin_prefetch(up);
+    __builtin_prefetch(reinterpret_cast<const char*>(up) + 64);
+  }
 }
 
 }  // namespace

@@ -69,10 +69,23 @@ void UISystem::LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentT
     mn = rt->rectMin();
     AddGraphics(go);
   }
-  for (Transform* c : t.children()) c->gameObject().Prefetch();
-  for (Transform* c : t.children())
-    if (c->gameObject().activeInHierarchy() && !c->gameObject().GetComponent<UICanvas>())
-      LayoutTree(*c, canvas, mine, mn, size);
+  LayoutChildren(t, canvas, mine, mn, size, true);
+}
+
+void UISystem::LayoutChildren(const Transform& t, UICanvas* canvas, const Affine2& toPixels, Vec2 min,
+                              Vec2 size, bool skipCanvases) {
+  const std::vector<Transform*>& kids = t.children();
+  for (const Transform* c : kids) GameObject::Prefetch(*c);
+  for (size_t k = 0; k < kids.size(); ++k) {
+    // The next one's object has come while this one's subtree was laid out: ask for its rect.
+    if (k + 1 < kids.size())
+      if (const auto* next = kids[k + 1]->gameObject().GetComponent<RectTransform>())
+        for (int at = 0; at < static_cast<int>(sizeof(RectTransform)); at += 64)
+          __builtin_prefetch(reinterpret_cast<const char*>(next) + at);
+    GameObject& go = kids[k]->gameObject();
+    if (go.activeInHierarchy() && !(skipCanvases && go.GetComponent<UICanvas>()))
+      LayoutTree(*kids[k], canvas, toPixels, min, size);
+  }
 }
 
 const std::vector<Graphic*>& UISystem::Layout(bool force) {
@@ -110,8 +123,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
       Affine2 toPx{s, 0, 0, -s, 0, H};
       if (rt) rt->SetLayout(toPx, size, c, toPx);
       if (rt) AddGraphics(c->gameObject());
-      for (Transform* ch : t.children()) ch->gameObject().Prefetch();
-      for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, {0, 0}, size);
+      LayoutChildren(t, c, toPx, {0, 0}, size, false);
     } else {
       if (!cam) continue;
       Affine2 toPx = worldToPx * LocalToWorld(t);
@@ -120,8 +132,7 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
       Vec2 mn{-pivot.x * size.x, -pivot.y * size.y};
       if (rt) rt->SetLayout(toPx, size, c, worldToPx);
       if (rt) AddGraphics(c->gameObject());
-      for (Transform* ch : t.children()) ch->gameObject().Prefetch();
-      for (Transform* ch : t.children()) LayoutTree(*ch, c, toPx, mn, size);
+      LayoutChildren(t, c, toPx, mn, size, false);
     }
   }
   if (!screenSeen) worldCount_ = order_.size();

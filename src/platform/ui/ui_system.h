@@ -58,6 +58,10 @@ class UISystem : public EngineSystem {
   void AddGraphics(const GameObject& go);
   void LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentToPixels, Vec2 parentMin,
                   Vec2 parentSize);
+  // The children of t in order, their objects asked for ahead; a canvas below one lays itself out
+  // unless it is t's own child (skipCanvases false).
+  void LayoutChildren(const Transform& t, UICanvas* canvas, const Affine2& toPixels, Vec2 min, Vec2 size,
+                      bool skipCanvases);
   // The render system's frame being drawn (0 without one).
   uint64_t DrawnFrame() const;
   // Follows the blockers' modal state into the input capture.
