@@ -165,8 +165,7 @@ class Engine {
       if (i + kAhead < n) {
         items[i + kAhead].go->Prefetch();
         // What the caller reads first of what it finds.
-        __builtin_prefetch(items[i + kAhead].b);
-        __builtin_prefetch(reinterpret_cast<const char*>(items[i + kAhead].b) + 64);
+        PrefetchBytes(items[i + kAhead].b, 128);
       }
       if (Findable(*items[i].go)) out.push_back(static_cast<T*>(items[i].as));
     }

@@ -18,6 +18,13 @@
 
 namespace bv {
 
+// Asks the CPU for the cache lines of [p, p + bytes) ahead of use. Walks over many heap objects call
+// it a few items ahead, so their misses overlap; it never faults, whatever lies there.
+inline void PrefetchBytes(const void* p, int bytes) {
+  auto at = reinterpret_cast<uintptr_t>(p);
+  for (int off = 0; off < bytes; off += 64) __builtin_prefetch(reinterpret_cast<const void*>(at + off));
+}
+
 class Engine;
 class GameObject;
 class Behaviour;
@@ -194,10 +201,7 @@ class GameObject {
   // objects lie all over the heap, and misses asked for together overlap.
   void Prefetch() const { Prefetch(transform_); }
   // The same for the object of a transform, without waiting for the transform first.
-  static void Prefetch(const Transform& t) {
-    const char* p = reinterpret_cast<const char*>(&t);
-    for (int at = 0; at < kPrefetchSpan; at += 64) __builtin_prefetch(p + at);
-  }
+  static void Prefetch(const Transform& t) { PrefetchBytes(&t, kPrefetchSpan); }
 
   // The path of names from the root, for dumps and logs.
   std::string Path() const;

@@ -18,13 +18,9 @@ namespace {
 // Renderers lie all over the heap; asking for the next few while one draws overlaps the misses.
 constexpr size_t kAhead = 4;
 void PrefetchRenderer(const Renderer2D* r) {
-  const char* p = reinterpret_cast<const char*>(r);
-  for (int at = 0; at < 256; at += 64) __builtin_prefetch(p + at);
+  PrefetchBytes(r, 256);
   // Its place is made through its parents (a fighter's limbs).
-  if (const Transform* up = r->transform().parent()) {
-    __builtin_prefetch(up);
-    __builtin_prefetch(reinterpret_cast<const char*>(up) + 64);
-  }
+  if (const Transform* up = r->transform().parent()) PrefetchBytes(up, 128);
 }
 
 }  // namespace

@@ -28,10 +28,7 @@ struct GuiFrame {
 void DrawGraphics(const std::vector<Graphic*>& order, size_t from, size_t to, DrawTarget& target) {
   constexpr size_t kAhead = 4;
   for (size_t i = from; i < to; ++i) {
-    if (i + kAhead < to) {
-      const char* p = reinterpret_cast<const char*>(order[i + kAhead]);
-      for (int at = 0; at < 256; at += 64) __builtin_prefetch(p + at);
-    }
+    if (i + kAhead < to) PrefetchBytes(order[i + kAhead], 256);
     order[i]->DrawUI(target);
   }
 }
@@ -80,8 +77,7 @@ void UISystem::LayoutChildren(const Transform& t, UICanvas* canvas, const Affine
     // The next one's object has come while this one's subtree was laid out: ask for its rect.
     if (k + 1 < kids.size())
       if (const auto* next = kids[k + 1]->gameObject().GetComponent<RectTransform>())
-        for (int at = 0; at < static_cast<int>(sizeof(RectTransform)); at += 64)
-          __builtin_prefetch(reinterpret_cast<const char*>(next) + at);
+        PrefetchBytes(next, sizeof(RectTransform));
     GameObject& go = kids[k]->gameObject();
     if (go.activeInHierarchy() && !(skipCanvases && go.GetComponent<UICanvas>()))
       LayoutTree(*kids[k], canvas, toPixels, min, size);
