@@ -173,13 +173,9 @@ Behaviour* GameObject::GetComponentByName(std::string_view typeName) const {
 const GameObject::Lookup& GameObject::AddLookup(const void* key, Cast cast) const {
   Lookup l{key, nullptr, static_cast<uint32_t>(lookupItems_.size()), 0};
   for (auto& b : behaviours_)
-    if (void* t = cast(b.get())) {
-      if (l.count == 0) l.first = t;
-      ++l.count;
-    }
-  if (l.count > 1)
-    for (auto& b : behaviours_)
-      if (void* t = cast(b.get())) lookupItems_.push_back(t);
+    if (void* t = cast(b.get())) lookupItems_.push_back(t);
+  l.count = static_cast<uint32_t>(lookupItems_.size()) - l.begin;
+  if (l.count > 0) l.first = lookupItems_[l.begin];
   if (nearCount_ < kNearLookups) return nearLookups_[nearCount_++] = l;
   return farLookups_.emplace_back(l);
 }

@@ -216,7 +216,7 @@ class GameObject {
   struct Lookup {
     const void* type;
     void* first;            // the first match as a T*, or null
-    uint32_t begin, count;  // all matches, in lookupItems_ when more than one
+    uint32_t begin, count;  // all matches, in lookupItems_
   };
   using Cast = void* (*)(Behaviour*);
   template <class T>
