@@ -4,8 +4,8 @@
 
 namespace bv {
 
-// Scale, then turn, then move, as Transform::TransformPoint does; most levels are not turned.
-static Affine2 LocalAffine(const Transform& t) {
+// Most levels are not turned: no trigonometry for them.
+Affine2 LocalAffine(const Transform& t) {
   Vec3 s = t.localScale(), o = t.localPosition();
   float cs = 1, sn = 0;
   if (float deg = t.localRotation(); deg != 0) {

@@ -22,6 +22,9 @@ struct DrawContext {
   Contour scratch;  // an outline a renderer may build into, its storage kept through the frame
 };
 
+// Local units of a transform to its parent's: scale, then turn, then move, as
+// Transform::TransformPoint does.
+Affine2 LocalAffine(const Transform& t);
 // Local units of a transform to world units, composed in one walk up its parents.
 Affine2 LocalToWorld(const Transform& t);
 

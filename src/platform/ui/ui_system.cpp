@@ -33,11 +33,11 @@ void DrawGraphics(const std::vector<Graphic*>& order, size_t from, size_t to, Dr
   }
 }
 
+// The turn and scale of a rect; its place comes from its anchors.
 Affine2 LocalPart(const Transform& t) {
-  Vec3 s = t.localScale();
-  // Most rects are not turned: no trigonometry for them.
-  if (t.localRotation() == 0) return Affine2::Scale({s.x, s.y});
-  return Affine2::Rotate(t.localRotation()) * Affine2::Scale({s.x, s.y});
+  Affine2 m = LocalAffine(t);
+  m.tx = m.ty = 0;
+  return m;
 }
 
 }  // namespace
@@ -106,7 +106,6 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   // World-space canvases share the camera of this frame.
   Camera* cam = Camera::main();
   Affine2 worldToPx = cam ? cam->WorldToCanvas() : Affine2{};
-  for (UICanvas* c : canvases) c->gameObject().Prefetch();
   for (UICanvas* c : canvases) {
     Transform& t = c->transform();
     auto* rt = c->GetComponent<RectTransform>();
