@@ -68,6 +68,24 @@ void KillFeed::Update() {
   std::erase_if(lines_, [&](const Line& l) { return l.age >= lineTime; });
 }
 
+// How far a line has faded, of what it shows at first.
+static float LineFade(float lineTime, float age) { return Clamp01((lineTime - age) / 1.0f); }
+
+bool KillFeed::Look(LookHash& h) const {
+  LookBase(h, 0x1c);
+  h.Add(fontSize);
+  h.Add(lineHeight);
+  h.Mix(lines_.size());
+  for (const Line& l : lines_) {
+    h.Add(l.killer);
+    h.Add(l.victim);
+    h.Add(l.killerColor);
+    h.Add(l.victimColor);
+    h.Add(LineFade(lineTime, l.age));
+  }
+  return true;
+}
+
 void KillFeed::DrawUI(DrawTarget& canvas) {
   RectTransform* rt = rect();
   if (!rt || lines_.empty()) return;
@@ -83,7 +101,7 @@ void KillFeed::DrawUI(DrawTarget& canvas) {
                         {0.04f, 0.04f, 0.07f, 0.9f}};
   float y = a.y;
   for (const Line& l : lines_) {
-    const float fade = Clamp01((lineTime - l.age) / 1.0f) * DrawColor().a;
+    const float fade = LineFade(lineTime, l.age) * DrawColor().a;
     const std::string mid = kDefeated;
     const float wk = Fonts().Measure(l.killer, st).x, wm = Fonts().Measure(mid, st).x,
                 wv = Fonts().Measure(l.victim, st).x;

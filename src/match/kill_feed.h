@@ -26,6 +26,7 @@ class KillFeed : public Graphic {
   void Awake() override;
   void Update() override;
   void DrawUI(DrawTarget& canvas) override;
+  bool Look(LookHash& h) const override;
   void Dump(DumpWriter& out) const override;
 
   // A kill of `victim` by `killer`; ignored (with a log line) when the room knows either not.

@@ -23,6 +23,7 @@
 #include "platform/sdl/sdl_geometry.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/ui/graphics.h"
 #include "player/player_controller.h"
 
 namespace bv::test {
@@ -376,6 +377,71 @@ TEST_F(StaticLayerTest, GpuPathLayerMatchesAFreshGpuFrame) {
     ExpectSame(Frame(), Fresh());
   }
   EXPECT_EQ(target->overlayDraws(), now);
+}
+
+// The UI's own graphics tell a kept overlay their look in place of drawing into its hash: a change of
+// any field that shows is drawn at once, and a UI that stands is drawn into the textures once.
+TEST_F(StaticLayerTest, EveryChangeOfAUiGraphicShowsOnTheKeptOverlay) {
+  SetTextRasterizer(*engine, CreateSdlText());
+  json bar = {{"type", "Image"},
+              {"color", "#d04030"},
+              {"imageType", "filled"},
+              {"fillAmount", 0.7},
+              {"sprite", {{"shape", "roundedRect"}, {"cornerRadius", 30}}},
+              {"outlineColor", "#101010"},
+              {"outlineWidth", 8}};
+  json label = {{"type", "Text"}, {"text", "Ready"}, {"fontSize", 110}, {"color", "#ffffff"}};
+  engine->content().AddTemplate(
+      "Hud", CanvasObject({UiObject("Bar", {0.5f, 0.5f}, {0, 150}, {700, 160}, {bar}),
+                           UiObject("Label", {0.5f, 0.5f}, {0, -150}, {900, 180}, {label})}));
+  ASSERT_TRUE(engine->Instantiate("Hud"));
+  Frames();
+  auto* image = engine->Find("Canvas/Bar")->GetComponent<Image>();
+  auto* text = engine->Find("Canvas/Label")->GetComponent<Text>();
+  ASSERT_TRUE(image && text);
+  Settle();
+  uint64_t draws = target->overlayDraws();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"the fill", [&] { image->fillAmount = 0.3f; }},
+      {"the colour",
+       [&] {
+         image->color = {0.1f, 0.8f, 0.2f, 1};
+       }},
+      {"the tint",
+       [&] {
+         image->tint = {0.3f, 0.3f, 1, 1};
+       }},
+      {"the fade", [&] { image->SetFadeAlpha(0.3f); }},
+      {"the fill's side", [&] { image->fillOrigin = 1; }},
+      {"a full bar", [&] { image->fillAmount = 1; }},
+      {"the outline",
+       [&] {
+         image->outlineColor = {1, 1, 1, 1};
+       }},
+      {"the corners", [&] { image->sprite.cornerRadius = 2; }},
+      {"the shape", [&] { image->sprite.shape = "circle"; }},
+      {"a glyph", [&] { image->sprite.glyph = "+"; }},
+      {"the text", [&] { text->text = "Go now"; }},
+      {"the font size", [&] { text->fontSize = 70; }},
+      {"the alignment", [&] { text->alignment = "upperLeft"; }},
+      {"bold", [&] { text->bold = true; }},
+      {"a shadow", [&] { text->shadow = true; }},
+      {"a rim", [&] { text->outlineWidth = 6; }},
+      {"the rect moved", [&] { image->rect()->anchoredPosition.x += 90; }},
+      {"the rect grew", [&] { text->rect()->sizeDelta.x = 500; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    ExpectSame(Frame(), Fresh());
+    ExpectSame(Frame(), Fresh());
+  }
+  EXPECT_EQ(target->overlayDraws(), draws + std::size(cases)) << "once for each change";
+  for (int i = 0; i < 5; ++i) ExpectSame(Frame(), Fresh());
+  EXPECT_EQ(target->overlayDraws(), draws + std::size(cases)) << "not again while it stands";
 }
 
 // The renderer's target textures lost what they held (a device reset): both kept pictures are drawn

@@ -17,6 +17,7 @@ namespace bv {
 constexpr const char* kRendererKey = "renderer";
 
 class DrawTarget;
+struct LookHash;
 
 // A round-ended stroke of this radius from a to b, outlined as Canvas::Capsule(a, b, radius); or, as a
 // circle, Canvas::Circle(a, radius).
@@ -85,6 +86,9 @@ class DrawTarget {
   }
   // The overlays (the UI), drawn last. A target may keep their picture while they draw the same.
   virtual void Overlays(const std::function<void(DrawTarget&)>& draw) { draw(*this); }
+  // A target that only learns whether a kept picture still holds: what can describe its own look
+  // (see Renderer2D::Look) adds that here in place of drawing. Null for a target that draws.
+  virtual LookHash* Looks() { return nullptr; }
 };
 
 // The software canvas as a draw target.

@@ -417,6 +417,7 @@ class OverlayHash : public DrawTarget {
     h_hash_.Mix(static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y));
     h_hash_.Add(c);
   }
+  LookHash* Looks() override { return &h_hash_; }
   uint64_t value() const { return h_hash_.value; }
 
  private:

@@ -33,6 +33,19 @@ Color Graphic::DrawColor() const {
   return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a * fade_};
 }
 
+void Graphic::LookBase(LookHash& h, uint64_t kind) const {
+  h.Mix(kind);
+  h.Add(color);
+  h.Add(tint);
+  h.Add(fade_);
+  RectTransform* rt = rect();
+  h.Mix(rt != nullptr);
+  if (!rt) return;
+  h.Bytes(&rt->toPixels(), sizeof(Affine2));
+  h.Add(rt->rectMin());
+  h.Add(rt->rectMax());
+}
+
 void UISprite::Describe(Fields<UISprite>& f) {
   f.Field("shape", &UISprite::shape)
       .Field("cornerRadius", &UISprite::cornerRadius)
@@ -137,6 +150,22 @@ void Image::DrawUI(DrawTarget& canvas) {
     gc.a *= tint.a * fadeAlpha();
     DrawTextBox(canvas, sprite.glyph, tl, sz, st, 1, gc, nullptr);
   }
+}
+
+bool Image::Look(LookHash& h) const {
+  LookBase(h, 0x1a);
+  h.Add(sprite.shape);
+  h.Add(sprite.cornerRadius);
+  h.Add(sprite.glyph);
+  h.Add(sprite.glyphColor);
+  h.Add(sprite.glyphScale);
+  h.Add(type);
+  h.Add(fillMethod);
+  h.Mix(static_cast<uint32_t>(fillOrigin));
+  h.Add(fillAmount);
+  h.Add(outlineColor);
+  h.Add(outlineWidth);
+  return true;
 }
 
 void Image::Dump(DumpWriter& out) const {
@@ -252,6 +281,18 @@ void Text::DrawUI(DrawTarget& canvas) {
   if (outlineWidth > 0) rim.pixels = std::max(1, rim.pixels);
   DrawTextBox(canvas, text, tl, sz, st, valign, DrawColor(), shadow ? &shadowColor : nullptr,
               rim.pixels > 0 ? &rim : nullptr);
+}
+
+bool Text::Look(LookHash& h) const {
+  LookBase(h, 0x1b);
+  h.Add(text);
+  h.Add(fontSize);
+  h.Mix(bold | wrap << 1 | shadow << 2);
+  h.Add(alignment);
+  h.Add(shadowColor);
+  h.Add(outlineWidth);
+  h.Add(outlineColor);
+  return true;
 }
 
 void Text::Dump(DumpWriter& out) const { out.Set("text", text); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/renderer.h"
 #include "platform/render/text.h"
 #include "platform/ui/rect_transform.h"
 
@@ -37,6 +38,9 @@ class Graphic : public Behaviour {
   RectTransform* rect() const { return GetComponent<RectTransform>(); }
   Color DrawColor() const;
   virtual void DrawUI(DrawTarget& canvas) = 0;
+  // Adds to h everything DrawUI's picture depends on and returns true, so that a target keeping the
+  // UI's picture learns whether it still holds without this being drawn. Others return false.
+  virtual bool Look(LookHash& /*h*/) const { return false; }
   void Update() override;
 
  protected:
@@ -44,6 +48,8 @@ class Graphic : public Behaviour {
   static void DescribeBase(Fields<T>& f) {
     f.Field("color", &T::color).Field("raycastTarget", &T::raycastTarget);
   }
+  // A graphic's kind (any number of its own), its colour, tint and fade, and its laid-out rect.
+  void LookBase(LookHash& h, uint64_t kind) const;
 
  private:
   float fade_ = 1, fadeFrom_ = 1, fadeTarget_ = 1, fadeDuration_ = 0, fadeElapsed_ = 0;
@@ -73,6 +79,7 @@ class Image : public Graphic {
   float outlineWidth = 0;  // canvas units
   static void Describe(Fields<Image>& f);
   void DrawUI(DrawTarget& canvas) override;
+  bool Look(LookHash& h) const override;
   void Dump(DumpWriter& out) const override;
 };
 
@@ -93,6 +100,7 @@ class Text : public Graphic {
   Color outlineColor{0, 0, 0, 0.85f};
   static void Describe(Fields<Text>& f);
   void DrawUI(DrawTarget& canvas) override;
+  bool Look(LookHash& h) const override;
   void Dump(DumpWriter& out) const override;
 };
 

@@ -24,12 +24,14 @@ struct GuiFrame {
   std::vector<GuiCommand> commands;
 };
 
-// Graphics lie all over the heap; asking for the next few while one draws overlaps the misses.
+// Graphics lie all over the heap; asking for the next few while one draws overlaps the misses. A
+// target that only hashes takes the look of those that have one.
 void DrawGraphics(const std::vector<Graphic*>& order, size_t from, size_t to, DrawTarget& target) {
   constexpr size_t kAhead = 4;
+  LookHash* looks = target.Looks();
   for (size_t i = from; i < to; ++i) {
     if (i + kAhead < to) PrefetchBytes(order[i + kAhead], 256);
-    order[i]->DrawUI(target);
+    if (!looks || !order[i]->Look(*looks)) order[i]->DrawUI(target);
   }
 }
 
@@ -155,8 +157,14 @@ void UISystem::Draw(DrawTarget& canvas) {
   else
     Layout(true);
   DrawGraphics(order_, from, order_.size(), canvas);
+  LookHash* looks = canvas.Looks();
   for (auto& cmd : engine_.Statics<GuiFrame>().commands) {
-    if (cmd.pixelSize == 0) {
+    if (looks) {
+      looks->Bytes(&cmd.rect, sizeof cmd.rect);
+      looks->Add(cmd.color);
+      looks->Add(cmd.text);
+      looks->Mix(static_cast<uint64_t>(cmd.pixelSize) << 8 | static_cast<uint64_t>(cmd.align));
+    } else if (cmd.pixelSize == 0) {
       canvas.Fill(Canvas::RoundedRect(Affine2{}, {cmd.rect.x, cmd.rect.y},
                                       {cmd.rect.x + cmd.rect.width, cmd.rect.y + cmd.rect.height}, 6),
                   cmd.color);
