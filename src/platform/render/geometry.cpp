@@ -80,20 +80,15 @@ void GeometryBatch::Quad(Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Color c) {
 
 void GeometryBatch::LayQuad(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Vec2 uv0, Vec2 uv1, Color c) {
   Rgb rgb = ToRgb(c);
-  uint8_t a = Byte(Clamp01(c.a));
-  // Particles and shots make thousands a frame: written in place.
-  size_t base = vertices_.size(), at = indices_.size();
-  vertices_.resize(base + 4);
-  GeometryVertex* v = vertices_.data() + base;
-  v[0] = Vertex(p0, rgb, a, uv0);
-  v[1] = Vertex(p1, rgb, a, {uv1.x, uv0.y});
-  v[2] = Vertex(p2, rgb, a, uv1);
-  v[3] = Vertex(p3, rgb, a, {uv0.x, uv1.y});
-  GeometrySegment& s = Segment(GeometrySegment::Kind::Atlas);
-  indices_.resize(at + 6);
-  int* out = indices_.data() + at;
-  int b = static_cast<int>(base);
-  out[0] = b, out[1] = b + 1, out[2] = b + 2, out[3] = b, out[4] = b + 2, out[5] = b + 3;
+  uint8_t a = Byte(c.a);
+  // Particles and shots make thousands a frame: appended whole, not grown and then written over.
+  int b = static_cast<int>(vertices_.size());
+  const GeometryVertex quad[4] = {Vertex(p0, rgb, a, uv0), Vertex(p1, rgb, a, {uv1.x, uv0.y}),
+                                  Vertex(p2, rgb, a, uv1), Vertex(p3, rgb, a, {uv0.x, uv1.y})};
+  vertices_.insert(vertices_.end(), quad, quad + 4);
+  GeometrySegment& s = Segment(GeometrySegment::Kind::Atlas);  // a new one starts at the quad
+  const int corners[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+  indices_.insert(indices_.end(), corners, corners + 6);
   s.indexCount = static_cast<int>(indices_.size()) - s.firstIndex;
 }
 
