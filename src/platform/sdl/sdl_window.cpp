@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string_view>
 
 #include "platform/input/bindings.h"
 #include "platform/input/pointers.h"
@@ -40,6 +41,23 @@ SdlWindow::~SdlWindow() {
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
 }
 
+namespace {
+
+// GLES2 first, as on a phone: its geometry vertex is 20 bytes where desktop GL's is 32, and SDL
+// converts every index of the frame into one. A driver named in SDL_RENDER_DRIVER goes first.
+SDL_Renderer* CreateGpuRenderer(SDL_Window* window, Uint32 flags) {
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+      SDL_RendererInfo info;
+      if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "opengles2")
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, i, flags)) return r;
+    }
+  }
+  return SDL_CreateRenderer(window, -1, flags);
+}
+
+}  // namespace
+
 std::string SdlWindow::Open(const WindowConfig& cfg) {
   cfg_ = cfg;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers arrive as fingers only
@@ -63,7 +81,7 @@ std::string SdlWindow::Open(const WindowConfig& cfg) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (noDisplay) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = noDisplay ? nullptr : SDL_CreateRenderer(window_, -1, rflags);
+    renderer_ = noDisplay ? nullptr : CreateGpuRenderer(window_, rflags);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return std::string("SDL renderer: ") + SDL_GetError();
     geometry_ = std::make_unique<SdlGeometryTarget>(renderer_);
