@@ -133,7 +133,7 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
 }
 
 void Engine::CommitNew(const std::vector<GameObject*>& created) {
-  ++hierarchyVersion_;
+  TouchHierarchy();
   for (auto* g : created) {
     g->inScene_ = true;
     InsertById(tagIndex_[g->tag.str()], g);
@@ -214,6 +214,7 @@ void Engine::Destroy(GameObject* go, float delay) {
     return;
   }
   go->destroyPending_ = true;
+  TouchActivity();
   for (auto* c : go->transform_.children()) Destroy(&c->gameObject());
   anyDestroyPending_ = true;
 }
@@ -221,6 +222,7 @@ void Engine::Destroy(GameObject* go, float delay) {
 void Engine::Destroy(Behaviour* b) {
   if (!b || b->destroyPending_) return;
   b->destroyPending_ = true;
+  TouchActivity();
   anyDestroyPending_ = true;
 }
 
@@ -261,7 +263,7 @@ void Engine::DestroyTree(GameObject& go, bool runHooks) {
   }
   for (auto& b : go.behaviours_) b->lifetime_.End();
   go.lifetime_.End();
-  ++hierarchyVersion_;
+  TouchHierarchy();
   anyDestroyPending_ = true;
 }
 
@@ -313,7 +315,7 @@ void Engine::FlushDestroyed() {
 
 void Engine::PurgeDead() {
   UnindexDead();
-  ++hierarchyVersion_;  // lookups cached by version see components that went alone
+  TouchHierarchy();  // lookups cached by version see components that went alone
   auto deadB = [](Behaviour* b) { return b->lifetime_.Watch().expired(); };
   std::erase_if(behaviours_, deadB);
   std::erase_if(toStart_, deadB);

@@ -214,7 +214,14 @@ class Engine {
   // Grows whenever an object is parented, created, destroyed or given a behaviour, so systems can
   // cache what they found by walking the hierarchy.
   uint64_t hierarchyVersion() const { return hierarchyVersion_; }
-  void TouchHierarchy() { ++hierarchyVersion_; }
+  void TouchHierarchy() {
+    ++hierarchyVersion_;
+    ++activityVersion_;
+  }
+  // Grows with the hierarchy and whenever an object is activated, deactivated or marked for
+  // destruction, or a behaviour enabled or disabled: what a lookup by type finds stands while it does.
+  uint64_t activityVersion() const { return activityVersion_; }
+  void TouchActivity() { ++activityVersion_; }
 
   // ---- frame ----
   // Runs one frame of dt seconds of unscaled time.
@@ -308,6 +315,7 @@ class Engine {
   std::optional<std::string> pendingScene_;
   uint64_t sceneLoads_ = 0;
   uint64_t hierarchyVersion_ = 0;
+  uint64_t activityVersion_ = 0;
   bool quit_ = false;
   bool unloading_ = false;
 

@@ -93,6 +93,7 @@ void Transform::SetSiblingIndex(int index) {
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   index = std::clamp(index, 0, static_cast<int>(sib.size()));
   sib.insert(sib.begin() + index, this);
+  owner_.engine().TouchHierarchy();
 }
 
 void Transform::SetAsLastSibling() {
@@ -155,6 +156,7 @@ void GameObject::RefreshActive(bool parentActive) {
   bool now = parentActive && activeSelf_;
   bool was = activeInHierarchy_;
   activeInHierarchy_ = now;
+  if (was != now) engine_.TouchActivity();
   if (inScene_ && !destroyPending_ && was != now) {
     if (now)
       engine_.OnActivated(*this);
@@ -215,6 +217,7 @@ Behaviour::~Behaviour() {
 void Behaviour::SetEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
+  if (owner_) owner_->engine().TouchActivity();
   if (!owner_ || !owner_->live() || !owner_->activeInHierarchy() || destroyPending_) return;
   if (e) {
     enabledCalled_ = true;

@@ -77,15 +77,22 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
 }
 
 const std::vector<Renderer2D*>& RenderSystem::SortedRenderers() {
-  engine_.FindObjectsOfType(found_);
-  std::erase_if(found_, [](Renderer2D* r) { return !r->enabled(); });
-  orders_.resize(found_.size());
-  for (size_t i = 0; i < found_.size(); ++i) orders_[i] = found_[i]->sortingOrder;
+  // Which renderers draw changes only with the engine's activity (finding them reads every object);
+  // their orders may change at any time.
+  bool found = !liveFound_ || liveVersion_ != engine_.activityVersion();
+  if (found) {
+    engine_.FindObjectsOfType(live_);
+    std::erase_if(live_, [](Renderer2D* r) { return !r->enabled(); });
+    liveVersion_ = engine_.activityVersion();
+    liveFound_ = true;
+  }
+  orders_.resize(live_.size());
+  for (size_t i = 0; i < live_.size(); ++i) orders_[i] = live_[i]->sortingOrder;
   // Most frames draw the renderers of the frame before in the same orders.
-  if (found_ == sortedFrom_ && orders_ == sortedOrders_) return sorted_;
-  std::swap(found_, sortedFrom_);
+  if ((!found || live_ == sortedFrom_) && orders_ == sortedOrders_) return sorted_;
+  sortedFrom_ = live_;
   std::swap(orders_, sortedOrders_);
-  sorted_ = sortedFrom_;
+  sorted_ = live_;
   std::stable_sort(sorted_.begin(), sorted_.end(),
                    [](Renderer2D* a, Renderer2D* b) { return a->sortingOrder < b->sortingOrder; });
   return sorted_;

@@ -64,8 +64,10 @@ class RenderSystem : public EngineSystem {
   CanvasTarget canvasTarget_{canvas_};
   std::function<bool(const GameObject&)> mayMove_;
   // This frame's renderers and orders as found, those the sorted list was made from, and it.
-  std::vector<Renderer2D*> found_, sortedFrom_, sorted_;
+  std::vector<Renderer2D*> live_, sortedFrom_, sorted_;
   std::vector<int> orders_, sortedOrders_;
+  uint64_t liveVersion_ = 0;  // the engine's activity when live_ was found
+  bool liveFound_ = false;
   std::unordered_map<const Renderer2D*, Settle> settle_;
   bool staticLayers_ = true;
   size_t runLength_ = 0;
