@@ -1,4 +1,7 @@
 // Layout, hit tests and the events of buttons, input fields and sliders.
+#include <functional>
+#include <map>
+
 #include "platform/render/render_system.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_system.h"
@@ -224,6 +227,70 @@ TEST_F(UITest, FilledImageDrawsOnlyItsAmount) {
 // Labels over fighters are world-space canvases made after the HUD at the same sorting order: the
 // HUD still lies over them, for the eye and for presses. A target that keeps the HUD's picture draws
 // them apart (DrawWorld), and only for the frame being drawn: a screenshot after it shows them.
+// The layout keeps its walk over the hierarchy between frames: after each change a player could make
+// happen, it must lay out and draw the same graphics, in the same order and places, as a fresh walk.
+TEST_F(UITest, LayoutFollowsEveryChangeOfTheHierarchyItWalks) {
+  json plain = {{"name", "Plain"}, {"children", {UiObject("S", {0.5f, 0.5f}, {30, 0}, {10, 10}, {Img()})}}};
+  json second = CanvasObject({UiObject("T", {0, 0}, {20, 20}, {10, 10}, {Img()})}, 1);
+  second["name"] = "Second";
+  Scene({CanvasObject({UiObject("P", {0.5f, 0.5f}, {0, 0}, {40, 40}, {Img()},
+                                {UiObject("Q", {1, 1}, {0, 0}, {8, 8}, {Img()})}),
+                       plain}),
+         second});
+  Frames();
+  UISystem* ui = UISystem::Of(*engine);
+  // Found while active: a lookup by path finds no hidden object.
+  std::map<std::string, GameObject*> objects;
+  for (const char* path : {"Canvas/P", "Canvas/P/Q", "Canvas/Plain", "Canvas/Plain/S", "Second", "Second/T"})
+    objects[path] = engine->Find(path);
+  auto go = [&](const std::string& path) { return objects.at(path); };
+  auto snapshot = [&](UISystem& sys) {
+    std::vector<std::pair<const Graphic*, Affine2>> out;
+    for (Graphic* g : sys.Layout(true)) out.emplace_back(g, g->rect()->toPixels());
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"child hidden", [&] { go("Canvas/P/Q")->SetActive(false); }},
+      {"child shown", [&] { go("Canvas/P/Q")->SetActive(true); }},
+      {"parent hidden", [&] { go("Canvas/P")->SetActive(false); }},
+      {"parent shown", [&] { go("Canvas/P")->SetActive(true); }},
+      {"graphic disabled", [&] { go("Canvas/P")->GetComponent<Image>()->SetEnabled(false); }},
+      {"graphic added", [&] { go("Canvas/Plain/S")->AddComponent<Image>(); }},
+      {"sibling order", [&] { go("Canvas/Plain")->transform().SetSiblingIndex(0); }},
+      {"moved to the other canvas",
+       [&] { go("Canvas/Plain/S")->transform().SetParent(&go("Second/T")->transform()); }},
+      {"rect moved",
+       [&] {
+         go("Second/T")->GetComponent<RectTransform>()->anchoredPosition = {50, 60};
+       }},
+      {"canvas order", [&] { go("Second")->GetComponent<UICanvas>()->sortingOrder = -1; }},
+      {"canvas disabled", [&] { go("Second")->GetComponent<UICanvas>()->SetEnabled(false); }},
+      {"canvas enabled", [&] { go("Second")->GetComponent<UICanvas>()->SetEnabled(true); }},
+      {"object destroyed", [&] { engine->Destroy(go("Canvas/P")); }},
+      {"object created",
+       [&] {
+         GameObject& n = engine->CreateObject("N", &go("Second")->transform());
+         n.AddComponent<RectTransform>().sizeDelta = {12, 12};
+         n.AddComponent<Image>();
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    auto before = snapshot(*ui);
+    step.change();
+    auto kept = snapshot(*ui);  // in the same frame
+    UISystem fresh(*engine);
+    EXPECT_EQ(kept, snapshot(fresh));
+    Frames();
+    auto after = snapshot(*ui);
+    EXPECT_EQ(after, snapshot(fresh));
+    EXPECT_NE(after, before);
+  }
+}
+
 TEST_F(UITest, ScreenCanvasesLieOverWorldCanvasesOfTheSameOrder) {
   json label = {
       {"name", "Label"},

@@ -25,6 +25,7 @@ struct Affine2 {
             b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   float Determinant() const { return a * d - b * c; }
+  bool operator==(const Affine2&) const = default;
   Affine2 Inverse() const;
   static Affine2 Translate(Vec2 t) { return {1, 0, 0, 1, t.x, t.y}; }
   static Affine2 Scale(Vec2 s) { return {s.x, 0, 0, s.y, 0, 0}; }

@@ -44,45 +44,80 @@ Affine2 LocalPart(const Transform& t) {
 
 }  // namespace
 
-void UISystem::AddGraphics(const GameObject& go) {
+void UISystem::RecordGraphics(const GameObject& go) {
   go.ForEachComponent<Graphic>([this](Graphic* g) {
-    if (g->enabled()) order_.push_back(g);
+    if (g->enabled()) walkGraphics_.push_back(g);
   });
 }
 
-void UISystem::LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentToPixels, Vec2 parentMin,
-                          Vec2 parentSize) {
-  GameObject& go = t.gameObject();
+void UISystem::RecordTree(const Transform& t, int parent) {
+  const GameObject& go = t.gameObject();
   if (!go.activeInHierarchy()) return;
   auto* rt = go.GetComponent<RectTransform>();
-  Affine2 mine = parentToPixels;
-  Vec2 mn = parentMin, size = parentSize;
-  if (rt) {
-    Vec2 amin{parentMin.x + rt->anchorMin.x * parentSize.x, parentMin.y + rt->anchorMin.y * parentSize.y};
-    Vec2 amax{parentMin.x + rt->anchorMax.x * parentSize.x, parentMin.y + rt->anchorMax.y * parentSize.y};
-    size = amax - amin + rt->sizeDelta;
-    Vec2 pivotPos{amin.x + (amax.x - amin.x) * rt->pivot.x + rt->anchoredPosition.x,
-                  amin.y + (amax.y - amin.y) * rt->pivot.y + rt->anchoredPosition.y};
-    mine = parentToPixels * Affine2::Translate(pivotPos) * LocalPart(t);
-    rt->SetLayout(mine, size, canvas, parentToPixels);
-    mn = rt->rectMin();
-    AddGraphics(go);
-  }
-  LayoutChildren(t, canvas, mine, mn, size, true);
+  int me = static_cast<int>(walkNodes_.size());
+  auto g = static_cast<uint32_t>(walkGraphics_.size());
+  if (rt) RecordGraphics(go);
+  walkNodes_.push_back({&t, rt, parent, g, static_cast<uint32_t>(walkGraphics_.size())});
+  RecordChildren(t, me, true);
 }
 
-void UISystem::LayoutChildren(const Transform& t, UICanvas* canvas, const Affine2& toPixels, Vec2 min,
-                              Vec2 size, bool skipCanvases) {
+void UISystem::RecordChildren(const Transform& t, int parent, bool skipCanvases) {
   const std::vector<Transform*>& kids = t.children();
   for (const Transform* c : kids) GameObject::Prefetch(*c);
-  for (size_t k = 0; k < kids.size(); ++k) {
-    // The next one's object has come while this one's subtree was laid out: ask for its rect.
-    if (k + 1 < kids.size())
-      if (const auto* next = kids[k + 1]->gameObject().GetComponent<RectTransform>())
-        PrefetchBytes(next, sizeof(RectTransform));
-    GameObject& go = kids[k]->gameObject();
-    if (go.activeInHierarchy() && !(skipCanvases && go.GetComponent<UICanvas>()))
-      LayoutTree(*kids[k], canvas, toPixels, min, size);
+  for (const Transform* c : kids) {
+    const GameObject& go = c->gameObject();
+    if (go.activeInHierarchy() && !(skipCanvases && go.GetComponent<UICanvas>())) RecordTree(*c, parent);
+  }
+}
+
+void UISystem::RefreshWalk() {
+  if (walked_ && walkVersion_ == engine_.activityVersion()) return;
+  walked_ = true;
+  walkVersion_ = engine_.activityVersion();
+  walkCanvases_.clear();
+  walkNodes_.clear();
+  walkGraphics_.clear();
+  engine_.FindObjectsOfType(canvases_);
+  for (UICanvas* c : canvases_) {
+    if (!c->enabled()) continue;
+    WalkCanvas wc{c, c->GetComponent<RectTransform>(), 0, 0, 0, 0};
+    wc.graphics = static_cast<uint32_t>(walkGraphics_.size());
+    if (wc.rt) RecordGraphics(c->gameObject());
+    wc.graphicsEnd = static_cast<uint32_t>(walkGraphics_.size());
+    wc.nodes = static_cast<uint32_t>(walkNodes_.size());
+    RecordChildren(c->transform(), -1, false);
+    wc.nodesEnd = static_cast<uint32_t>(walkNodes_.size());
+    walkCanvases_.push_back(wc);
+  }
+  rects_.resize(walkNodes_.size());
+}
+
+void UISystem::LayoutNodes(const WalkCanvas& wc, const Affine2& toPixels, Vec2 min, Vec2 size) {
+  const NodeRect root{toPixels, min, size};
+  // Rects lie all over the heap; the nodes say which come next.
+  constexpr uint32_t kAhead = 4;
+  for (uint32_t i = wc.nodes; i < wc.nodesEnd; ++i) {
+    if (i + kAhead < wc.nodesEnd) {
+      const WalkNode& ahead = walkNodes_[i + kAhead];
+      PrefetchBytes(ahead.rt, sizeof(RectTransform));
+      PrefetchBytes(ahead.t, sizeof(Transform));
+    }
+    const WalkNode& n = walkNodes_[i];
+    const NodeRect& p = n.parent < 0 ? root : rects_[static_cast<size_t>(n.parent)];
+    RectTransform* rt = n.rt;
+    if (!rt) {
+      rects_[i] = p;
+      continue;
+    }
+    Vec2 amin{p.min.x + rt->anchorMin.x * p.size.x, p.min.y + rt->anchorMin.y * p.size.y};
+    Vec2 amax{p.min.x + rt->anchorMax.x * p.size.x, p.min.y + rt->anchorMax.y * p.size.y};
+    Vec2 sz = amax - amin + rt->sizeDelta;
+    Vec2 pivotPos{amin.x + (amax.x - amin.x) * rt->pivot.x + rt->anchoredPosition.x,
+                  amin.y + (amax.y - amin.y) * rt->pivot.y + rt->anchoredPosition.y};
+    Affine2 mine = p.toPixels * Affine2::Translate(pivotPos) * LocalPart(*n.t);
+    rt->SetLayout(mine, sz, wc.canvas, p.toPixels);
+    rects_[i] = {mine, rt->rectMin(), sz};
+    order_.insert(order_.end(), walkGraphics_.begin() + n.graphics, walkGraphics_.begin() + n.graphicsEnd);
   }
 }
 
@@ -96,11 +131,13 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   order_.clear();
   worldCount_ = 0;
   bool screenSeen = false;
-  std::vector<UICanvas*>& canvases = canvases_;
-  engine_.FindObjectsOfType(canvases);
-  std::erase_if(canvases, [](UICanvas* c) { return !c->enabled(); });
+  RefreshWalk();
+  drawOrder_.resize(walkCanvases_.size());
+  for (uint32_t i = 0; i < drawOrder_.size(); ++i) drawOrder_[i] = i;
   // At the same sorting order the screen's canvases lie over those in the world (labels over fighters).
-  std::stable_sort(canvases.begin(), canvases.end(), [](UICanvas* a, UICanvas* b) {
+  std::stable_sort(drawOrder_.begin(), drawOrder_.end(), [this](uint32_t ia, uint32_t ib) {
+    const UICanvas* a = walkCanvases_[ia].canvas;
+    const UICanvas* b = walkCanvases_[ib].canvas;
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->worldSpace() && !b->worldSpace();
   });
@@ -108,9 +145,14 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
   // World-space canvases share the camera of this frame.
   Camera* cam = Camera::main();
   Affine2 worldToPx = cam ? cam->WorldToCanvas() : Affine2{};
-  for (UICanvas* c : canvases) {
-    Transform& t = c->transform();
-    auto* rt = c->GetComponent<RectTransform>();
+  for (uint32_t index : drawOrder_) {
+    const WalkCanvas& wc = walkCanvases_[index];
+    UICanvas* c = wc.canvas;
+    RectTransform* rt = wc.rt;
+    auto ownGraphics = [&] {
+      order_.insert(order_.end(), walkGraphics_.begin() + wc.graphics,
+                    walkGraphics_.begin() + wc.graphicsEnd);
+    };
     // The world-space canvases before the first screen canvas are DrawWorld's.
     if (!screenSeen) worldCount_ = order_.size();
     screenSeen = screenSeen || !c->worldSpace();
@@ -119,17 +161,17 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
       Vec2 size{Screen::width() / s, H / s};
       Affine2 toPx{s, 0, 0, -s, 0, H};
       if (rt) rt->SetLayout(toPx, size, c, toPx);
-      if (rt) AddGraphics(c->gameObject());
-      LayoutChildren(t, c, toPx, {0, 0}, size, false);
+      ownGraphics();
+      LayoutNodes(wc, toPx, {0, 0}, size);
     } else {
       if (!cam) continue;
-      Affine2 toPx = worldToPx * LocalToWorld(t);
+      Affine2 toPx = worldToPx * LocalToWorld(c->transform());
       Vec2 size = rt ? rt->sizeDelta : Vec2{100, 100};
       Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
       Vec2 mn{-pivot.x * size.x, -pivot.y * size.y};
       if (rt) rt->SetLayout(toPx, size, c, worldToPx);
-      if (rt) AddGraphics(c->gameObject());
-      LayoutChildren(t, c, toPx, mn, size, false);
+      ownGraphics();
+      LayoutNodes(wc, toPx, mn, size);
     }
   }
   if (!screenSeen) worldCount_ = order_.size();

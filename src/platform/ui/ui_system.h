@@ -54,14 +54,31 @@ class UISystem : public EngineSystem {
   static UISystem* Of(Engine& e) { return e.GetSystem<UISystem>(); }
 
  private:
-  // Adds the object's enabled graphics to the drawing order.
-  void AddGraphics(const GameObject& go);
-  void LayoutTree(Transform& t, UICanvas* canvas, const Affine2& parentToPixels, Vec2 parentMin,
-                  Vec2 parentSize);
-  // The children of t in order, their objects asked for ahead; a canvas below one lays itself out
-  // unless it is t's own child (skipCanvases false).
-  void LayoutChildren(const Transform& t, UICanvas* canvas, const Affine2& toPixels, Vec2 min, Vec2 size,
-                      bool skipCanvases);
+  // The layout's walk over the hierarchy, kept while the engine's activity stands (which objects
+  // are active, which graphics enabled, what hangs where): each canvas, then the active objects
+  // under it in hierarchy order, each with the node whose rect it lies in and its graphics.
+  struct WalkNode {
+    const Transform* t;
+    RectTransform* rt;               // null: its children lie in its parent's rect
+    int parent;                      // -1: the canvas's own rect
+    uint32_t graphics, graphicsEnd;  // in walkGraphics_
+  };
+  struct WalkCanvas {
+    UICanvas* canvas;
+    RectTransform* rt;
+    uint32_t graphics, graphicsEnd;  // the canvas object's own
+    uint32_t nodes, nodesEnd;        // in walkNodes_
+  };
+  // Walks the hierarchy again when anything it depends on changed.
+  void RefreshWalk();
+  // Appends the object's enabled graphics to the walk's.
+  void RecordGraphics(const GameObject& go);
+  void RecordTree(const Transform& t, int parent);
+  // The children of t in order; a canvas below one lays itself out unless it is t's own child
+  // (skipCanvases false).
+  void RecordChildren(const Transform& t, int parent, bool skipCanvases);
+  // Lays out one canvas's nodes from its own rect.
+  void LayoutNodes(const WalkCanvas& wc, const Affine2& toPixels, Vec2 min, Vec2 size);
   // The render system's frame being drawn (0 without one).
   uint64_t DrawnFrame() const;
   // Follows the blockers' modal state into the input capture.
@@ -77,6 +94,17 @@ class UISystem : public EngineSystem {
   size_t worldCount_ = 0;            // of order_: the world-space canvases' graphics that DrawWorld draws
   uint64_t worldFrame_ = 0;          // the frame DrawWorld drew since the last layout, 0 if none
   std::vector<UICanvas*> canvases_;  // kept for its storage
+  std::vector<WalkCanvas> walkCanvases_;
+  std::vector<WalkNode> walkNodes_;
+  std::vector<Graphic*> walkGraphics_;
+  uint64_t walkVersion_ = 0;  // the engine's activity the walk was made at
+  bool walked_ = false;
+  struct NodeRect {
+    Affine2 toPixels;
+    Vec2 min, size;
+  };
+  std::vector<NodeRect> rects_;      // this layout's, by node
+  std::vector<uint32_t> drawOrder_;  // of walkCanvases_, this layout's
   bool laidOut_ = false;
   uint64_t layoutFrame_ = 0;
   std::map<int64_t, Capture> captures_;  // pointer -> what it went down on
