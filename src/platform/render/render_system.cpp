@@ -83,11 +83,22 @@ const std::vector<Renderer2D*>& RenderSystem::SortedRenderers() {
   if (found) {
     engine_.FindObjectsOfType(live_);
     std::erase_if(live_, [](Renderer2D* r) { return !r->enabled(); });
+    liveObjects_.clear();
+    for (Renderer2D* r : live_) liveObjects_.push_back(&r->gameObject());
     liveVersion_ = engine_.activityVersion();
     liveFound_ = true;
   }
+  // Asking ahead for each renderer and its object also brings in what the frame then draws from,
+  // many misses at once.
+  constexpr size_t kAhead = 8;
   orders_.resize(live_.size());
-  for (size_t i = 0; i < live_.size(); ++i) orders_[i] = live_[i]->sortingOrder;
+  for (size_t i = 0, n = live_.size(); i < n; ++i) {
+    if (i + kAhead < n) {
+      PrefetchBytes(live_[i + kAhead], 128);
+      liveObjects_[i + kAhead]->Prefetch();
+    }
+    orders_[i] = live_[i]->sortingOrder;
+  }
   // Most frames draw the renderers of the frame before in the same orders.
   if ((!found || live_ == sortedFrom_) && orders_ == sortedOrders_) return sorted_;
   sortedFrom_ = live_;

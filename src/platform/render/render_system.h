@@ -65,6 +65,7 @@ class RenderSystem : public EngineSystem {
   std::function<bool(const GameObject&)> mayMove_;
   // This frame's renderers and orders as found, those the sorted list was made from, and it.
   std::vector<Renderer2D*> live_, sortedFrom_, sorted_;
+  std::vector<const GameObject*> liveObjects_;  // of live_, asked for ahead without reading live_
   std::vector<int> orders_, sortedOrders_;
   uint64_t liveVersion_ = 0;  // the engine's activity when live_ was found
   bool liveFound_ = false;

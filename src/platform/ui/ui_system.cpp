@@ -100,7 +100,7 @@ void UISystem::LayoutNodes(const WalkCanvas& wc, const Affine2& toPixels, Vec2 m
     if (i + kAhead < wc.nodesEnd) {
       const WalkNode& ahead = walkNodes_[i + kAhead];
       PrefetchBytes(ahead.rt, sizeof(RectTransform));
-      PrefetchBytes(ahead.t, sizeof(Transform));
+      GameObject::Prefetch(*ahead.t);  // its graphics' draw reads the object too
     }
     const WalkNode& n = walkNodes_[i];
     const NodeRect& p = n.parent < 0 ? root : rects_[static_cast<size_t>(n.parent)];
