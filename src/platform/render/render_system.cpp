@@ -79,14 +79,13 @@ void RenderSystem::DrawFrame(DrawTarget& target) {
 const std::vector<Renderer2D*>& RenderSystem::SortedRenderers() {
   // Which renderers draw changes only with the engine's activity (finding them reads every object);
   // their orders may change at any time.
-  bool found = !liveFound_ || liveVersion_ != engine_.activityVersion();
+  bool found = liveVersion_ != engine_.activityVersion();
   if (found) {
     engine_.FindObjectsOfType(live_);
     std::erase_if(live_, [](Renderer2D* r) { return !r->enabled(); });
     liveObjects_.clear();
     for (Renderer2D* r : live_) liveObjects_.push_back(&r->gameObject());
     liveVersion_ = engine_.activityVersion();
-    liveFound_ = true;
   }
   // Asking ahead for each renderer and its object also brings in what the frame then draws from,
   // many misses at once.

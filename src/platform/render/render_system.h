@@ -63,12 +63,12 @@ class RenderSystem : public EngineSystem {
   Canvas canvas_;
   CanvasTarget canvasTarget_{canvas_};
   std::function<bool(const GameObject&)> mayMove_;
-  // This frame's renderers and orders as found, those the sorted list was made from, and it.
+  // The enabled renderers as last found, those the sorted list was made from, and it; this frame's
+  // orders and those the list was sorted by.
   std::vector<Renderer2D*> live_, sortedFrom_, sorted_;
-  std::vector<const GameObject*> liveObjects_;  // of live_, asked for ahead without reading live_
+  std::vector<const GameObject*> liveObjects_;  // of live_, asked for ahead without reading a renderer
   std::vector<int> orders_, sortedOrders_;
-  uint64_t liveVersion_ = 0;  // the engine's activity when live_ was found
-  bool liveFound_ = false;
+  uint64_t liveVersion_ = ~uint64_t{0};  // the engine's activity when live_ was found (none yet)
   std::unordered_map<const Renderer2D*, Settle> settle_;
   bool staticLayers_ = true;
   size_t runLength_ = 0;

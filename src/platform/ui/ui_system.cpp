@@ -71,8 +71,7 @@ void UISystem::RecordChildren(const Transform& t, int parent, bool skipCanvases)
 }
 
 void UISystem::RefreshWalk() {
-  if (walked_ && walkVersion_ == engine_.activityVersion()) return;
-  walked_ = true;
+  if (walkVersion_ == engine_.activityVersion()) return;
   walkVersion_ = engine_.activityVersion();
   walkCanvases_.clear();
   walkNodes_.clear();
@@ -90,6 +89,10 @@ void UISystem::RefreshWalk() {
     walkCanvases_.push_back(wc);
   }
   rects_.resize(walkNodes_.size());
+}
+
+void UISystem::AppendGraphics(uint32_t from, uint32_t to) {
+  order_.insert(order_.end(), walkGraphics_.begin() + from, walkGraphics_.begin() + to);
 }
 
 void UISystem::LayoutNodes(const WalkCanvas& wc, const Affine2& toPixels, Vec2 min, Vec2 size) {
@@ -117,7 +120,7 @@ void UISystem::LayoutNodes(const WalkCanvas& wc, const Affine2& toPixels, Vec2 m
     Affine2 mine = p.toPixels * Affine2::Translate(pivotPos) * LocalPart(*n.t);
     rt->SetLayout(mine, sz, wc.canvas, p.toPixels);
     rects_[i] = {mine, rt->rectMin(), sz};
-    order_.insert(order_.end(), walkGraphics_.begin() + n.graphics, walkGraphics_.begin() + n.graphicsEnd);
+    AppendGraphics(n.graphics, n.graphicsEnd);
   }
 }
 
@@ -149,30 +152,26 @@ const std::vector<Graphic*>& UISystem::Layout(bool force) {
     const WalkCanvas& wc = walkCanvases_[index];
     UICanvas* c = wc.canvas;
     RectTransform* rt = wc.rt;
-    auto ownGraphics = [&] {
-      order_.insert(order_.end(), walkGraphics_.begin() + wc.graphics,
-                    walkGraphics_.begin() + wc.graphicsEnd);
-    };
     // The world-space canvases before the first screen canvas are DrawWorld's.
     if (!screenSeen) worldCount_ = order_.size();
     screenSeen = screenSeen || !c->worldSpace();
+    Affine2 toPx, parentToPx;
+    Vec2 size, mn{0, 0};
     if (!c->worldSpace()) {
       float s = c->ScaleFactor();
-      Vec2 size{Screen::width() / s, H / s};
-      Affine2 toPx{s, 0, 0, -s, 0, H};
-      if (rt) rt->SetLayout(toPx, size, c, toPx);
-      ownGraphics();
-      LayoutNodes(wc, toPx, {0, 0}, size);
+      size = {Screen::width() / s, H / s};
+      toPx = parentToPx = {s, 0, 0, -s, 0, H};
     } else {
       if (!cam) continue;
-      Affine2 toPx = worldToPx * LocalToWorld(c->transform());
-      Vec2 size = rt ? rt->sizeDelta : Vec2{100, 100};
+      toPx = worldToPx * LocalToWorld(c->transform());
+      parentToPx = worldToPx;
+      size = rt ? rt->sizeDelta : Vec2{100, 100};
       Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
-      Vec2 mn{-pivot.x * size.x, -pivot.y * size.y};
-      if (rt) rt->SetLayout(toPx, size, c, worldToPx);
-      ownGraphics();
-      LayoutNodes(wc, toPx, mn, size);
+      mn = {-pivot.x * size.x, -pivot.y * size.y};
     }
+    if (rt) rt->SetLayout(toPx, size, c, parentToPx);
+    AppendGraphics(wc.graphics, wc.graphicsEnd);
+    LayoutNodes(wc, toPx, mn, size);
   }
   if (!screenSeen) worldCount_ = order_.size();
   return order_;

@@ -77,6 +77,8 @@ class UISystem : public EngineSystem {
   // The children of t in order; a canvas below one lays itself out unless it is t's own child
   // (skipCanvases false).
   void RecordChildren(const Transform& t, int parent, bool skipCanvases);
+  // Adds walkGraphics_[from, to) to the drawing order.
+  void AppendGraphics(uint32_t from, uint32_t to);
   // Lays out one canvas's nodes from its own rect.
   void LayoutNodes(const WalkCanvas& wc, const Affine2& toPixels, Vec2 min, Vec2 size);
   // The render system's frame being drawn (0 without one).
@@ -97,8 +99,7 @@ class UISystem : public EngineSystem {
   std::vector<WalkCanvas> walkCanvases_;
   std::vector<WalkNode> walkNodes_;
   std::vector<Graphic*> walkGraphics_;
-  uint64_t walkVersion_ = 0;  // the engine's activity the walk was made at
-  bool walked_ = false;
+  uint64_t walkVersion_ = ~uint64_t{0};  // the engine's activity the walk was made at (none yet)
   struct NodeRect {
     Affine2 toPixels;
     Vec2 min, size;
