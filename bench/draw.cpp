@@ -130,7 +130,10 @@ __attribute__((noinline)) std::chrono::steady_clock::time_point DrawAndSubmit(bv
 // queues it. SDL's software renderer stands in for the GPU; its rasterising at the present is the
 // GPU's work and is not timed. With a step, the camera moves that far each frame (as in
 // BM_DrawFrameCameraMoving): the kept world is laid between pixels and drawn again at the margin.
-void GpuPathCpuSide(benchmark::State& state, float step) {
+// In the game's order a frame of logic runs between the present and the draw, as the game's loop
+// does (untimed; no time passes in it, so the busy moment holds); otherwise the draw follows the
+// present at once, the coldest the caches get.
+void GpuPathCpuSide(benchmark::State& state, float step, bool gameOrder = false) {
   Bench b;
   if (!b.ok) return state.SkipWithError("Level1 did not start");
   bv::SdlWindow window(*b.engine);
@@ -155,6 +158,7 @@ void GpuPathCpuSide(benchmark::State& state, float step) {
     submit += std::chrono::duration<double>(t1 - tm).count();
     drawn += std::chrono::duration<double>(tm - t0).count();
     SDL_RenderPresent(window.renderer());
+    if (gameOrder) b.engine->Frame(0);
   }
   Counters(state, *b.engine);
   state.counters["vertices"] = static_cast<double>(target.batch().vertices().size());
@@ -171,6 +175,8 @@ void BM_GpuPathCpuSide(benchmark::State& state) { GpuPathCpuSide(state, 0); }
 BENCHMARK(BM_GpuPathCpuSide)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_GpuPathCpuSideCameraMoving(benchmark::State& state) { GpuPathCpuSide(state, 0.013f); }
 BENCHMARK(BM_GpuPathCpuSideCameraMoving)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_GpuPathCpuSideInGameOrder(benchmark::State& state) { GpuPathCpuSide(state, 0, true); }
+BENCHMARK(BM_GpuPathCpuSideInGameOrder)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What the game itself spends handing a frame to any target (layout, outlines, text lookups): a
 // target that draws nothing.
