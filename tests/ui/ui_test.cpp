@@ -224,9 +224,6 @@ TEST_F(UITest, FilledImageDrawsOnlyItsAmount) {
   EXPECT_LT(c.Pixel(568 + 90, 320).r, 0.9f);
 }
 
-// Labels over fighters are world-space canvases made after the HUD at the same sorting order: the
-// HUD still lies over them, for the eye and for presses. A target that keeps the HUD's picture draws
-// them apart (DrawWorld), and only for the frame being drawn: a screenshot after it shows them.
 // The layout keeps its walk over the hierarchy between frames: after each change a player could make
 // happen, it must lay out and draw the same graphics, in the same order and places, as a fresh walk.
 TEST_F(UITest, LayoutFollowsEveryChangeOfTheHierarchyItWalks) {
@@ -291,6 +288,9 @@ TEST_F(UITest, LayoutFollowsEveryChangeOfTheHierarchyItWalks) {
   }
 }
 
+// Labels over fighters are world-space canvases made after the HUD at the same sorting order: the
+// HUD still lies over them, for the eye and for presses. A target that keeps the HUD's picture draws
+// them apart (DrawWorld), and only for the frame being drawn: a screenshot after it shows them.
 TEST_F(UITest, ScreenCanvasesLieOverWorldCanvasesOfTheSameOrder) {
   json label = {
       {"name", "Label"},
