@@ -30,7 +30,8 @@ TEST_F(EngineTest, InactiveObjectsAndDisabledBehavioursGetNoFrameCalls) {
 }
 
 TEST_F(EngineTest, ObjectCreatedInactiveWakesWhenActivated) {
-  engine->content().AddTemplate("sleeper", {{"active", false}, {"components", {{{"type", "Probe"}, {"label", "s"}}}}});
+  engine->content().AddTemplate("sleeper",
+                                {{"active", false}, {"components", {{{"type", "Probe"}, {"label", "s"}}}}});
   GameObject* go = engine->Instantiate("sleeper");
   ASSERT_TRUE(go);
   Frames(2);
@@ -70,6 +71,47 @@ TEST_F(EngineTest, DestroyingAParentTakesItsChildren) {
   Frames(1);
   EXPECT_FALSE(rc);
   EXPECT_EQ(Of("c").back(), "OnDestroy");
+}
+
+// A probe whose OnDestroy also runs an action (a hook that destroys others).
+class DestroyingProbe : public Probe {
+ public:
+  std::function<void()> then;
+  void OnDestroy() override {
+    Probe::OnDestroy();
+    if (then) then();
+  }
+};
+
+// The end of a frame meets what was marked in creation order, whatever order it was marked in; what
+// a hook marks further on goes in the same pass, what it marks before in the next, and a behaviour
+// destroyed alone after the objects of its pass.
+TEST_F(EngineTest, DestroyedThingsGoInCreationOrderWhateverTheirHooksMark) {
+  std::vector<GameObject*> o;
+  std::vector<DestroyingProbe*> p;
+  for (int i = 1; i <= 5; ++i) {
+    o.push_back(&engine->CreateObject(std::to_string(i)));
+    p.push_back(&o.back()->AddComponent<DestroyingProbe>());
+    p.back()->label = std::to_string(i);
+  }
+  Probe& alone = o[1]->AddComponent<Probe>();
+  alone.label = "2b";
+  Ref<GameObject> kept(o[1]);
+  Frames(1);
+  journal().clear();
+  p[0]->then = [&] { engine->Destroy(o[4]); };
+  p[3]->then = [&] { engine->Destroy(o[2]); };
+  engine->Destroy(o[3]);
+  engine->Destroy(&alone);
+  engine->Destroy(o[0]);
+  Frames(1);
+  Strings destroyed;
+  for (const std::string& line : journal())
+    if (line.ends_with(":OnDestroy")) destroyed.push_back(line.substr(0, line.find(':')));
+  EXPECT_EQ(destroyed, (Strings{"1", "4", "5", "2b", "3"}));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(o[1]->GetComponent<Probe>(), p[1]);  // the lone one left its object, the other stayed
+  EXPECT_EQ(engine->objects().size(), 1u);
 }
 
 TEST_F(EngineTest, TransformsKeepOrComposeWorldPosition) {

@@ -121,6 +121,9 @@ void Engine::DiscardStaged(const std::vector<GameObject*>& created) {
     }
     g->lifetime_.End();
   }
+  std::erase_if(pendingObjects_, [](const auto& e) { return e.second->lifetime_.Watch().expired(); });
+  std::erase_if(pendingBehaviours_,
+                [](const auto& e) { return e.second->owner_->lifetime_.Watch().expired(); });
   std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
     return std::find(created.begin(), created.end(), o.get()) != created.end();
   });
@@ -214,6 +217,7 @@ void Engine::Destroy(GameObject* go, float delay) {
     return;
   }
   go->destroyPending_ = true;
+  pendingObjects_.emplace(go->id_, go);
   TouchActivity();
   for (auto* c : go->transform_.children()) Destroy(&c->gameObject());
   anyDestroyPending_ = true;
@@ -222,6 +226,9 @@ void Engine::Destroy(GameObject* go, float delay) {
 void Engine::Destroy(Behaviour* b) {
   if (!b || b->destroyPending_) return;
   b->destroyPending_ = true;
+  const auto& own = b->owner_->behaviours_;
+  auto at = std::find_if(own.begin(), own.end(), [b](const auto& p) { return p.get() == b; });
+  pendingBehaviours_.emplace(std::pair{b->owner_->id_, static_cast<size_t>(at - own.begin())}, b);
   TouchActivity();
   anyDestroyPending_ = true;
 }
@@ -279,34 +286,45 @@ void Engine::FlushDestroyed() {
     }
   }
   if (!anyDestroyPending_) return;
-  // Hooks may destroy more; loop until nothing new is pending.
+  // Hooks may destroy more; loop until nothing new is pending. Each pass meets what is marked in the
+  // order of a walk over every object: by creation, so one marked during the pass further on is met
+  // in it, one before it in the next.
   for (int pass = 0; pass < 8; ++pass) {
     bool any = false;
-    for (size_t i = 0; i < objects_.size(); ++i) {
-      GameObject& go = *objects_[i];
-      if (go.destroyPending_ && !go.lifetime_.Watch().expired() && go.inScene_) {
-        DestroyTree(go, true);
+    for (auto it = pendingObjects_.begin(); it != pendingObjects_.end();) {
+      auto [id, go] = *it;
+      if (go->lifetime_.Watch().expired()) {
+        it = pendingObjects_.erase(it);
+        continue;
+      }
+      if (!go->inScene_) {  // still being built: it goes once it is in the scene
+        ++it;
+        continue;
+      }
+      pendingObjects_.erase(it);
+      DestroyTree(*go, true);
+      any = true;
+      it = pendingObjects_.upper_bound(id);
+    }
+    for (auto it = pendingBehaviours_.begin(); it != pendingBehaviours_.end();) {
+      auto [key, bp] = *it;
+      pendingBehaviours_.erase(it);
+      Behaviour& b = *bp;
+      GameObject& go = *b.owner_;
+      if (!b.lifetime_.Watch().expired() && !go.lifetime_.Watch().expired()) {
+        b.StopAllRoutines();
+        if (go.awake_) {
+          if (b.enabledCalled_) {
+            b.enabledCalled_ = false;
+            b.OnDisable();
+          }
+          b.OnDestroy();
+        }
+        b.lifetime_.End();
+        lonelyOwners_.push_back(&go);
         any = true;
       }
-    }
-    for (size_t i = 0; i < objects_.size(); ++i) {
-      GameObject& go = *objects_[i];
-      if (go.lifetime_.Watch().expired()) continue;
-      for (size_t k = 0; k < go.behaviours_.size(); ++k) {
-        Behaviour& b = *go.behaviours_[k];
-        if (b.destroyPending_ && !b.lifetime_.Watch().expired()) {
-          b.StopAllRoutines();
-          if (go.awake_) {
-            if (b.enabledCalled_) {
-              b.enabledCalled_ = false;
-              b.OnDisable();
-            }
-            b.OnDestroy();
-          }
-          b.lifetime_.End();
-          any = true;
-        }
-      }
+      it = pendingBehaviours_.upper_bound(key);
     }
     if (!any) break;
   }
@@ -319,11 +337,18 @@ void Engine::PurgeDead() {
   auto deadB = [](Behaviour* b) { return b->lifetime_.Watch().expired(); };
   std::erase_if(behaviours_, deadB);
   std::erase_if(toStart_, deadB);
-  for (auto& go : objects_)
+  // Only objects that lost a behaviour alone keep dead ones among their own (the dead go whole).
+  for (GameObject* go : lonelyOwners_)
     if (!go->lifetime_.Watch().expired() &&
         std::erase_if(go->behaviours_,
                       [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Watch().expired(); }))
       go->ForgetLookups();
+  lonelyOwners_.clear();
+  // What was marked and died otherwise (with its parent, with the scene) is forgotten before it is freed.
+  std::erase_if(pendingObjects_, [](const auto& e) { return e.second->lifetime_.Watch().expired(); });
+  std::erase_if(pendingBehaviours_, [](const auto& e) {
+    return e.second->lifetime_.Watch().expired() || e.second->owner_->lifetime_.Watch().expired();
+  });
   std::erase_if(objects_,
                 [](const std::unique_ptr<GameObject>& g) { return g->lifetime_.Watch().expired(); });
   anyDestroyPending_ = false;

@@ -307,6 +307,11 @@ class Engine {
   };
   std::vector<DelayedDestroy> delayed_;
   bool anyDestroyPending_ = false;
+  // Marked by Destroy and not yet flushed: objects by id, behaviours by their object's id and place
+  // on it (the order a walk over every object meets them), and objects that lost one alone.
+  std::map<uint64_t, GameObject*> pendingObjects_;
+  std::map<std::pair<uint64_t, size_t>, Behaviour*> pendingBehaviours_;
+  std::vector<GameObject*> lonelyOwners_;
   bool routinesStopped_ = false;  // some behaviour may hold stopped routines
   uint64_t nextObjectId_ = 1;
   uint64_t nextRoutineId_ = 1;
