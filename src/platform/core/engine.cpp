@@ -121,9 +121,7 @@ void Engine::DiscardStaged(const std::vector<GameObject*>& created) {
     }
     g->lifetime_.End();
   }
-  std::erase_if(pendingObjects_, [](const auto& e) { return e.second->lifetime_.Watch().expired(); });
-  std::erase_if(pendingBehaviours_,
-                [](const auto& e) { return e.second->owner_->lifetime_.Watch().expired(); });
+  ForgetDeadPending();
   std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
     return std::find(created.begin(), created.end(), o.get()) != created.end();
   });
@@ -331,6 +329,13 @@ void Engine::FlushDestroyed() {
   PurgeDead();
 }
 
+void Engine::ForgetDeadPending() {
+  std::erase_if(pendingObjects_, [](const auto& e) { return e.second->lifetime_.Watch().expired(); });
+  std::erase_if(pendingBehaviours_, [](const auto& e) {
+    return e.second->lifetime_.Watch().expired() || e.second->owner_->lifetime_.Watch().expired();
+  });
+}
+
 void Engine::PurgeDead() {
   UnindexDead();
   TouchHierarchy();  // lookups cached by version see components that went alone
@@ -344,11 +349,7 @@ void Engine::PurgeDead() {
                       [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Watch().expired(); }))
       go->ForgetLookups();
   lonelyOwners_.clear();
-  // What was marked and died otherwise (with its parent, with the scene) is forgotten before it is freed.
-  std::erase_if(pendingObjects_, [](const auto& e) { return e.second->lifetime_.Watch().expired(); });
-  std::erase_if(pendingBehaviours_, [](const auto& e) {
-    return e.second->lifetime_.Watch().expired() || e.second->owner_->lifetime_.Watch().expired();
-  });
+  ForgetDeadPending();
   std::erase_if(objects_,
                 [](const std::unique_ptr<GameObject>& g) { return g->lifetime_.Watch().expired(); });
   anyDestroyPending_ = false;

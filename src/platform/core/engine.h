@@ -266,6 +266,9 @@ class Engine {
   void FlushDestroyed();
   void DestroyTree(GameObject& go, bool runHooks);
   void PurgeDead();
+  // Drops from the marked what died another way (with a parent, with the scene, a discarded build),
+  // before its memory goes.
+  void ForgetDeadPending();
   bool BuildScene(std::string_view name, std::vector<GameObject*>& created);
   void RunPosted();
 
