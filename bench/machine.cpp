@@ -3,7 +3,6 @@
 // Run it next to them: a chase over 4 MB near the 1 MB figure means the cache was ours.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -22,13 +21,12 @@ void BM_CacheChase(benchmark::State& state) {
   uint64_t p = 0;
   for (size_t i = 0; i < lines; ++i) p = next[p];  // in cache as far as it fits
   constexpr int kSteps = 1 << 16;
-  auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (int i = 0; i < kSteps; ++i) p = next[p];
     benchmark::DoNotOptimize(p);
   }
-  std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - t0;
-  state.counters["ns_per_load"] = took.count() / (static_cast<double>(state.iterations()) * kSteps);
+  state.counters["per_load"] =
+      benchmark::Counter(kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CacheChase)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
