@@ -29,6 +29,51 @@ TEST_F(EngineTest, InactiveObjectsAndDisabledBehavioursGetNoFrameCalls) {
   EXPECT_EQ(Of("x"), (Strings{"OnEnable", "OnDisable"}));
 }
 
+// The frame loops pass by what sleeps without looking at it; whatever wakes it (its parent, its
+// object, being enabled, joining an object that wakes) must bring its frame calls back, also after
+// deaths earlier in the list have moved it.
+TEST_F(EngineTest, FrameCallsComeBackWhateverWakesABehaviour) {
+  GameObject& early = engine->CreateObject("early");
+  early.AddComponent<Probe>().label = "e";
+  GameObject& parent = engine->CreateObject("parent");
+  GameObject& child = engine->CreateObject("child", &parent.transform());
+  Probe& c = child.AddComponent<Probe>();
+  c.label = "c";
+  GameObject& other = engine->CreateObject("other");
+  Frames(1);
+  auto updates = [&](const std::string& label) {
+    journal().clear();
+    Frames(2);
+    return std::count(journal().begin(), journal().end(), label + ":Update");
+  };
+  parent.SetActive(false);
+  EXPECT_EQ(updates("c"), 0);
+  engine->Destroy(&early);  // moves everything after it in the engine's lists
+  Frames(1);
+  parent.SetActive(true);
+  EXPECT_EQ(updates("c"), 2);
+  c.SetEnabled(false);
+  EXPECT_EQ(updates("c"), 0);
+  c.SetEnabled(true);
+  EXPECT_EQ(updates("c"), 2);
+  other.SetActive(false);
+  other.AddComponent<Probe>().label = "o";  // woken later, with its object
+  EXPECT_EQ(updates("o"), 0);
+  journal().clear();
+  other.SetActive(true);
+  Frames(1);
+  Strings woke = Of("o");
+  ASSERT_GE(woke.size(), 3u);
+  EXPECT_EQ(Strings(woke.begin(), woke.begin() + 3), (Strings{"Awake", "OnEnable", "Start"}));
+  EXPECT_EQ(updates("o"), 2);
+  child.SetActive(false);
+  c.SetEnabled(false);
+  child.SetActive(true);
+  EXPECT_EQ(updates("c"), 0) << "still disabled";
+  c.SetEnabled(true);
+  EXPECT_EQ(updates("c"), 2);
+}
+
 TEST_F(EngineTest, ObjectCreatedInactiveWakesWhenActivated) {
   engine->content().AddTemplate("sleeper",
                                 {{"active", false}, {"components", {{{"type", "Probe"}, {"label", "s"}}}}});

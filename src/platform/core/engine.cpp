@@ -90,13 +90,43 @@ void Engine::OnTagChanged(GameObject& go, const std::string& from) {
   InsertById(tagIndex_[go.tag.str()], &go);
 }
 
+namespace {
+
+bool Among(const std::vector<const void*>& sorted, const void* p) {
+  return std::binary_search(sorted.begin(), sorted.end(), p);
+}
+
+}  // namespace
+
+// Behaviours whose object died are on deadBehaviours_ too (DestroyTree puts them there).
 void Engine::UnindexDead() {
   for (auto& list : typeIndex_)
-    std::erase_if(list.items, [](const TypedBehaviour& e) {
-      return e.b->lifetime_.Watch().expired() || e.b->owner_->lifetime_.Watch().expired();
-    });
+    std::erase_if(list.items, [&](const TypedBehaviour& e) { return Among(deadBehaviours_, e.b); });
   for (auto& [tag, list] : tagIndex_)
-    std::erase_if(list, [](GameObject* g) { return g->lifetime_.Watch().expired(); });
+    std::erase_if(list, [&](GameObject* g) { return Among(deadObjects_, g); });
+}
+
+void Engine::TouchTree(GameObject* go) {
+  TouchHierarchy();
+  for (Transform* t = go ? &go->transform_ : nullptr; t; t = t->parent_)
+    t->gameObject().treeVersion_ = hierarchyVersion_;
+}
+
+void Engine::AddWoken(Behaviour& b) {
+  b.seq_ = nextBehaviourSeq_++;
+  behaviours_.push_back(&b);
+  hookSkips_.push_back(b.noHooks_);
+  seqs_.push_back(b.seq_);
+  RefreshAsleep(b);
+  if (!b.routines_.empty()) routined_.emplace(b.seq_, &b);
+}
+
+void Engine::RefreshAsleep(const Behaviour& b) {
+  if (b.seq_ == 0) return;  // not woken yet
+  auto at = std::lower_bound(seqs_.begin(), seqs_.end(), b.seq_);
+  if (at == seqs_.end() || *at != b.seq_) return;
+  uint8_t& skips = hookSkips_[static_cast<size_t>(at - seqs_.begin())];
+  skips = b.isActiveAndEnabled() ? skips & ~kAsleep : skips | kAsleep;
 }
 
 // ---- objects ----
@@ -109,6 +139,7 @@ GameObject& Engine::CreateStaged(std::string name, Transform* parent) {
   if (parent) {
     ref.transform_.parent_ = parent;
     parent->children_.push_back(&ref.transform_);
+    TouchTree(&ref);
   }
   return ref;
 }
@@ -116,11 +147,23 @@ GameObject& Engine::CreateStaged(std::string name, Transform* parent) {
 void Engine::DiscardStaged(const std::vector<GameObject*>& created) {
   for (auto* g : created) {
     if (Transform* p = g->transform_.parent_) {
+      TouchTree(&p->gameObject());
       auto& sib = p->children_;
       sib.erase(std::remove(sib.begin(), sib.end(), &g->transform_), sib.end());
     }
     g->lifetime_.End();
   }
+  // Freed here, so they must not be taken for dead ones at the next purge.
+  auto built = [&](const void* p) {
+    for (auto* g : created) {
+      if (p == g) return true;
+      for (auto& b : g->behaviours_)
+        if (p == b.get()) return true;
+    }
+    return false;
+  };
+  std::erase_if(deadObjects_, built);
+  std::erase_if(deadBehaviours_, built);
   ForgetDeadPending();
   std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
     return std::find(created.begin(), created.end(), o.get()) != created.end();
@@ -153,7 +196,7 @@ void Engine::Wake(GameObject& go) {
   go.awake_ = true;
   // Behaviours added by an Awake are woken by Attach itself.
   size_t n = go.behaviours_.size();
-  for (size_t i = 0; i < n; ++i) behaviours_.push_back(go.behaviours_[i].get());
+  for (size_t i = 0; i < n; ++i) AddWoken(*go.behaviours_[i]);
   for (size_t i = 0; i < n && !go.destroyPending_; ++i) go.behaviours_[i]->Awake();
   for (size_t i = 0; i < n && !go.destroyPending_; ++i) {
     Behaviour* b = go.behaviours_[i].get();
@@ -169,6 +212,13 @@ void Engine::OnActivated(GameObject& go) {
   if (!go.awake_) {
     Wake(go);
     return;
+  }
+  // Components added while it slept were never woken.
+  for (size_t i = 0; i < go.behaviours_.size() && go.activeInHierarchy_; ++i) {
+    Behaviour* b = go.behaviours_[i].get();
+    if (b->seq_ != 0 || b->destroyPending_) continue;
+    AddWoken(*b);
+    b->Awake();
   }
   for (auto& b : go.behaviours_)
     if (b->enabled_ && !b->enabledCalled_ && !b->destroyPending_) {
@@ -245,7 +295,7 @@ void Engine::DontDestroyOnLoad(GameObject* go) {
 // Runs the hooks, detaches and ends the lifetime of an object and its children; memory is freed by
 // PurgeDead so that loops over behaviours stay valid.
 void Engine::DestroyTree(GameObject& go, bool runHooks) {
-  if (go.lifetime_.Watch().expired()) return;
+  if (go.lifetime_.Ended()) return;
   go.destroyPending_ = true;
   while (!go.transform_.children_.empty())
     DestroyTree(go.transform_.children_.back()->gameObject(), runHooks);
@@ -262,12 +312,17 @@ void Engine::DestroyTree(GameObject& go, bool runHooks) {
   }
   for (auto& s : systems_) s->OnObjectDestroyed(go);
   if (Transform* p = go.transform_.parent_) {
+    TouchTree(&p->gameObject());
     auto& sib = p->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &go.transform_), sib.end());
     go.transform_.parent_ = nullptr;
   }
-  for (auto& b : go.behaviours_) b->lifetime_.End();
+  for (auto& b : go.behaviours_) {
+    b->lifetime_.End();
+    deadBehaviours_.push_back(b.get());
+  }
   go.lifetime_.End();
+  deadObjects_.push_back(&go);
   TouchHierarchy();
   anyDestroyPending_ = true;
 }
@@ -291,7 +346,7 @@ void Engine::FlushDestroyed() {
     bool any = false;
     for (auto it = pendingObjects_.begin(); it != pendingObjects_.end();) {
       auto [id, go] = *it;
-      if (go->lifetime_.Watch().expired()) {
+      if (go->lifetime_.Ended()) {
         it = pendingObjects_.erase(it);
         continue;
       }
@@ -309,7 +364,7 @@ void Engine::FlushDestroyed() {
       pendingBehaviours_.erase(it);
       Behaviour& b = *bp;
       GameObject& go = *b.owner_;
-      if (!b.lifetime_.Watch().expired() && !go.lifetime_.Watch().expired()) {
+      if (!b.lifetime_.Ended() && !go.lifetime_.Ended()) {
         b.StopAllRoutines();
         if (go.awake_) {
           if (b.enabledCalled_) {
@@ -319,6 +374,7 @@ void Engine::FlushDestroyed() {
           b.OnDestroy();
         }
         b.lifetime_.End();
+        deadBehaviours_.push_back(&b);
         lonelyOwners_.push_back(&go);
         any = true;
       }
@@ -330,28 +386,44 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::ForgetDeadPending() {
-  std::erase_if(pendingObjects_, [](const auto& e) { return e.second->lifetime_.Watch().expired(); });
+  std::erase_if(pendingObjects_, [](const auto& e) { return e.second->lifetime_.Ended(); });
   std::erase_if(pendingBehaviours_, [](const auto& e) {
-    return e.second->lifetime_.Watch().expired() || e.second->owner_->lifetime_.Watch().expired();
+    return e.second->lifetime_.Ended() || e.second->owner_->lifetime_.Ended();
   });
 }
 
 void Engine::PurgeDead() {
+  std::sort(deadObjects_.begin(), deadObjects_.end());
+  std::sort(deadBehaviours_.begin(), deadBehaviours_.end());
   UnindexDead();
   TouchHierarchy();  // lookups cached by version see components that went alone
-  auto deadB = [](Behaviour* b) { return b->lifetime_.Watch().expired(); };
-  std::erase_if(behaviours_, deadB);
+  auto deadB = [&](const Behaviour* b) { return Among(deadBehaviours_, b); };
+  size_t kept = 0;
+  for (size_t i = 0; i < behaviours_.size(); ++i)
+    if (!deadB(behaviours_[i])) {
+      behaviours_[kept] = behaviours_[i];
+      seqs_[kept] = seqs_[i];
+      hookSkips_[kept++] = hookSkips_[i];
+    }
+  behaviours_.resize(kept);
+  seqs_.resize(kept);
+  hookSkips_.resize(kept);
   std::erase_if(toStart_, deadB);
+  std::erase_if(routined_, [&](const auto& e) { return deadB(e.second); });
   // Only objects that lost a behaviour alone keep dead ones among their own (the dead go whole).
+  auto ended = [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Ended(); };
   for (GameObject* go : lonelyOwners_)
-    if (!go->lifetime_.Watch().expired() &&
-        std::erase_if(go->behaviours_,
-                      [](const std::unique_ptr<Behaviour>& b) { return b->lifetime_.Watch().expired(); }))
+    if (!go->lifetime_.Ended() && std::erase_if(go->behaviours_, ended)) {
       go->ForgetLookups();
+      TouchTree(go);
+    }
   lonelyOwners_.clear();
   ForgetDeadPending();
-  std::erase_if(objects_,
-                [](const std::unique_ptr<GameObject>& g) { return g->lifetime_.Watch().expired(); });
+  if (!deadObjects_.empty())
+    std::erase_if(objects_,
+                  [&](const std::unique_ptr<GameObject>& g) { return Among(deadObjects_, g.get()); });
+  deadObjects_.clear();
+  deadBehaviours_.clear();
   anyDestroyPending_ = false;
 }
 
@@ -491,6 +563,7 @@ RoutineHandle Engine::StartRoutine(Behaviour& owner, Routine r, std::string name
   RoutineHandle h{slot.id};
   Routine::Handle handle = slot.handle;
   owner.routines_.push_back(std::move(slot));
+  if (owner.seq_ != 0) routined_.emplace(owner.seq_, &owner);
   EngineScope scope(*this);
   owner.routines_.back().running = true;
   bool done = StepRoutine(handle);
@@ -574,8 +647,9 @@ bool Engine::StepRoutine(Routine::Handle h) {
 }
 
 void Engine::RunRoutines() {
-  for (size_t i = 0; i < behaviours_.size(); ++i) {
-    Behaviour* b = behaviours_[i];
+  // A routine started while stepping has run to its first wait already: none steps twice a frame.
+  for (auto it = routined_.begin(); it != routined_.end(); ++it) {
+    Behaviour* b = it->second;
     if (b->destroyPending_ || b->routines_.empty()) continue;
     for (size_t k = 0; k < b->routines_.size(); ++k) {
       RoutineSlot& s = b->routines_[k];
@@ -595,13 +669,14 @@ void Engine::RunRoutines() {
   // Finished and stopped routines go; there are none unless one stopped since the last pass.
   if (!routinesStopped_) return;
   routinesStopped_ = false;
-  for (auto* b : behaviours_) {
-    if (b->routines_.empty()) continue;
+  for (auto it = routined_.begin(); it != routined_.end();) {
+    Behaviour* b = it->second;
     std::erase_if(b->routines_, [](RoutineSlot& s) {
       if (!s.stopped || s.running) return false;
       if (s.handle) s.handle.destroy();
       return true;
     });
+    it = b->routines_.empty() ? routined_.erase(it) : std::next(it);
   }
 }
 

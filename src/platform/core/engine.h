@@ -18,6 +18,7 @@
 // through Engine::Current(), so one process can run several engines (clients) side by side.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -218,6 +219,8 @@ class Engine {
     ++hierarchyVersion_;
     ++activityVersion_;
   }
+  // TouchHierarchy, for a change at this object: it and its ancestors take the new version.
+  void TouchTree(GameObject* go);
   // Grows with the hierarchy and whenever an object is activated, deactivated or marked for
   // destruction, or a behaviour enabled or disabled: what a lookup by type finds stands while it does.
   uint64_t activityVersion() const { return activityVersion_; }
@@ -234,9 +237,23 @@ class Engine {
   // The same for one frame hook, passing those known to leave it empty.
   template <class F>
   void ForEachHook(Behaviour::Hook hook, F&& f) {
+    // The skips are read from a dense copy, so behaviours without the hook or asleep are not
+    // touched; those to call are asked for a few ahead, their misses overlapping.
+    constexpr size_t kAhead = 4;
+    const uint8_t pass = hook | kAsleep;
     for (size_t i = 0; i < behaviours_.size(); ++i) {
+      if (i + kAhead < behaviours_.size() && !(hookSkips_[i + kAhead] & pass))
+        PrefetchBytes(behaviours_[i + kAhead], 64);
+      uint8_t skips = hookSkips_[i];
+      if (skips & pass) continue;
       Behaviour* b = behaviours_[i];
-      if (!(b->noHooks_ & hook) && b->started() && !b->destroyPending() && b->isActiveAndEnabled()) f(*b);
+      if (b->noHooks_ & hook) {
+        hookSkips_[i] = skips | b->noHooks_;
+        continue;
+      }
+      // Not asleep: enabled on an active object.
+      assert(b->isActiveAndEnabled());
+      if (b->started() && !b->destroyPending()) f(*b);
     }
   }
   void Quit();  // OnApplicationQuit everywhere, then quitRequested() is true
@@ -283,6 +300,10 @@ class Engine {
   void IndexBehaviour(Behaviour& b);
   void OnTagChanged(GameObject& go, const std::string& from);
   void UnindexDead();
+  void AddWoken(Behaviour& b);
+  // Keeps the kAsleep bit of a woken behaviour true to it (disabled, or on an inactive object).
+  void RefreshAsleep(const Behaviour& b);
+  static constexpr uint8_t kAsleep = 0x80;
 
   EngineConfig config_;
   Log log_;
@@ -303,6 +324,14 @@ class Engine {
   std::map<std::string, std::vector<GameObject*>, std::less<>> tagIndex_;
   mutable uint64_t sceneWalks_ = 0;
   std::vector<Behaviour*> behaviours_;  // every woken behaviour, in creation order
+  // Of each: the hooks it was seen to leave empty and kAsleep, and its seq_ to find it by.
+  std::vector<uint8_t> hookSkips_;
+  std::vector<uint64_t> seqs_;
+  uint64_t nextBehaviourSeq_ = 1;
+  // Woken behaviours that may hold routines, in the order of behaviours_.
+  std::map<uint64_t, Behaviour*> routined_;
+  // Whose lifetime ended since the last purge, so that it need not look at everything else.
+  std::vector<const void*> deadObjects_, deadBehaviours_;
   std::vector<Behaviour*> toStart_;
   struct DelayedDestroy {
     Ref<GameObject> go;

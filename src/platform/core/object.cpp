@@ -63,12 +63,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   float wr = rotation();
   Vec3 ws = lossyScale();
   if (parent_) {
+    owner_.engine().TouchTree(&parent_->owner_);
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
-  owner_.engine().TouchHierarchy();
+  owner_.engine().TouchTree(&owner_);
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -93,7 +94,7 @@ void Transform::SetSiblingIndex(int index) {
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   index = std::clamp(index, 0, static_cast<int>(sib.size()));
   sib.insert(sib.begin() + index, this);
-  owner_.engine().TouchHierarchy();
+  owner_.engine().TouchTree(&parent_->owner_);
 }
 
 void Transform::SetAsLastSibling() {
@@ -156,7 +157,10 @@ void GameObject::RefreshActive(bool parentActive) {
   bool now = parentActive && activeSelf_;
   bool was = activeInHierarchy_;
   activeInHierarchy_ = now;
-  if (was != now) engine_.TouchActivity();
+  if (was != now) {
+    engine_.TouchActivity();
+    for (auto& b : behaviours_) engine_.RefreshAsleep(*b);
+  }
   if (inScene_ && !destroyPending_ && was != now) {
     if (now)
       engine_.OnActivated(*this);
@@ -184,13 +188,13 @@ const GameObject::Lookup& GameObject::AddLookup(const void* key, Cast cast) cons
 
 Behaviour& GameObject::Attach(std::unique_ptr<Behaviour> b, bool wake) {
   b->owner_ = this;
-  engine_.TouchHierarchy();
+  engine_.TouchTree(this);
   Behaviour& ref = *b;
   behaviours_.push_back(std::move(b));
   ForgetLookups();
   if (inScene_) engine_.IndexBehaviour(ref);
   if (wake && inScene_ && awake_ && activeInHierarchy_ && !destroyPending_) {
-    engine_.behaviours_.push_back(&ref);
+    engine_.AddWoken(ref);
     ref.Awake();
     if (ref.enabled_ && activeInHierarchy_) {
       ref.enabledCalled_ = true;
@@ -217,7 +221,10 @@ Behaviour::~Behaviour() {
 void Behaviour::SetEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (owner_) owner_->engine().TouchActivity();
+  if (owner_) {
+    owner_->engine().TouchActivity();
+    owner_->engine().RefreshAsleep(*this);
+  }
   if (!owner_ || !owner_->live() || !owner_->activeInHierarchy() || destroyPending_) return;
   if (e) {
     enabledCalled_ = true;

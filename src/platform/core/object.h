@@ -157,6 +157,10 @@ class GameObject {
   void SetActive(bool active);
   bool CompareTag(std::string_view t) const { return tag == t; }
   bool destroyed() const { return destroyPending_; }
+  // The engine's hierarchy version when this object or anything under it last changed (a child
+  // added, removed or reordered, a behaviour added or removed): lookups into the children cached
+  // by it hold while it does.
+  uint64_t treeVersion() const { return treeVersion_; }
   // Committed to the engine and woken (not a copy still being built).
   bool live() const { return inScene_ && awake_; }
 
@@ -244,6 +248,7 @@ class GameObject {
   Transform transform_;
   Lifetime lifetime_;
   uint64_t id_;
+  uint64_t treeVersion_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool awake_ = false;       // wake-up ran (first time active)
@@ -328,6 +333,7 @@ class Behaviour {
   bool enabled_ = true;
   bool started_ = false;
   uint8_t noHooks_ = 0;    // Hook bits
+  uint64_t seq_ = 0;       // place among the engine's woken behaviours, from 1
   void RoutinesStopped();  // tells the engine there may be stopped routines to clear
   bool enabledCalled_ = false;
   bool destroyPending_ = false;

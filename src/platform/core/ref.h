@@ -14,6 +14,8 @@ class Lifetime {
   Lifetime& operator=(const Lifetime&) { return *this; }
   std::weak_ptr<char> Watch() const { return token_; }
   void End() { token_.reset(); }
+  // Watch().expired() without touching the shared count.
+  bool Ended() const { return !token_; }
 
  private:
   std::shared_ptr<char> token_;
