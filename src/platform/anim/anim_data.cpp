@@ -341,6 +341,8 @@ class Parser {
         Error("clips", "expected an object of clips by name");
       else
         for (auto& [k, v] : doc["clips"].items()) c->clips.push_back(Clip(k, v));
+      for (auto& clip : c->clips)
+        for (AnimTrack& t : clip->tracks) t.slot = c->trackCount++;
     }
     const Json* layers = List(doc, "layers", "document");
     if (!layers || layers->empty()) Error("layers", "needs at least one layer");

@@ -75,6 +75,7 @@ struct AnimTrack {
   int element = -1;                 // Field: index into a vector or colour, or -1
   bool boolValue = false;           // the keys are bools
   AnimCurve curve;
+  int slot = 0;  // unique among the controller's tracks, 0..trackCount-1
 };
 
 struct AnimEvent {
@@ -138,6 +139,7 @@ struct AnimController {
   std::vector<AnimParam> params;
   std::vector<AnimLayer> layers;
   std::vector<std::unique_ptr<AnimClip>> clips;
+  int trackCount = 0;
   int FindParam(std::string_view n) const;
 };
 

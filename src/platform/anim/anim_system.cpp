@@ -18,18 +18,25 @@ void AnimationSystem::Add(Animator& a) {
 }
 
 void AnimationSystem::Remove(Animator& a) {
-  std::erase_if(animators_, [&a](const Ref<Animator>& r) { return !r || r == &a; });
+  if (!advancing_) {
+    std::erase_if(animators_, [&a](const Ref<Animator>& r) { return !r || r == &a; });
+    return;
+  }
+  for (auto& r : animators_)
+    if (r == &a) r = nullptr;
 }
 
 void AnimationSystem::LateFrame() {
   const Time& t = engine_.time();
-  running_ = animators_;  // events may enable or disable animators
-  for (auto& r : running_) {
-    Animator* a = r.get();
+  // Events may enable or disable animators: those enabled wait for the next frame, those disabled
+  // leave their place empty until the pass ends.
+  advancing_ = true;
+  for (size_t i = 0, n = animators_.size(); i < n; ++i) {
+    Animator* a = animators_[i].get();
     if (!a || !a->isActiveAndEnabled() || a->destroyPending()) continue;
     a->Advance(a->unscaledTime ? t.unscaledDeltaTime : t.deltaTime);
   }
-  running_.clear();
+  advancing_ = false;
   std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
 }
 

@@ -23,7 +23,7 @@ class AnimationSystem : public EngineSystem {
  private:
   Engine& engine_;
   std::vector<Ref<Animator>> animators_;
-  std::vector<Ref<Animator>> running_;
+  bool advancing_ = false;
 };
 
 }  // namespace bv

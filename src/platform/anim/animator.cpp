@@ -59,6 +59,7 @@ void Animator::SetController(std::shared_ptr<const AnimController> c) {
   loaded_ = true;
   controller_ = std::move(c);
   bindings_.clear();
+  if (controller_) bindings_.resize(static_cast<size_t>(controller_->trackCount));
   Reset();
 }
 
@@ -207,16 +208,16 @@ void Animator::Advance(float dt) {
 }
 
 StickFigurePose* Animator::PoseTarget() {
-  if (!pose_ && poseSeen_ != engine().hierarchyVersion()) {
-    poseSeen_ = engine().hierarchyVersion();
+  if (!pose_ && poseSeen_ != gameObject().treeVersion()) {
+    poseSeen_ = gameObject().treeVersion();
     pose_ = gameObject().GetComponentInChildren<StickFigurePose>(true);
   }
   return pose_.get();
 }
 
 BodyRenderer* Animator::BodyTarget() {
-  if (bodySeen_ != engine().hierarchyVersion()) {
-    bodySeen_ = engine().hierarchyVersion();
+  if (bodySeen_ != gameObject().treeVersion()) {
+    bodySeen_ = gameObject().treeVersion();
     body_ = gameObject().GetComponentInChildren<BodyRenderer>(true);
   }
   return body_.get();
@@ -252,7 +253,7 @@ void Animator::Apply() {
 }
 
 Animator::Binding& Animator::Bind(const AnimTrack& t) {
-  Binding& b = bindings_[&t];
+  Binding& b = bindings_[static_cast<size_t>(t.slot)];
   bool stale = b.go.get() == nullptr || (t.target == TrackTarget::Field && !b.behaviour);
   if (!stale || b.failed) return b;
   b = Binding{};
@@ -310,6 +311,12 @@ void Animator::ApplyTrack(const AnimTrack& t, float value) {
   }
   Behaviour* beh = b.behaviour.get();
   if (!beh) return;
+  // A float is keyed in place (a fading colour every frame); the rest through the field's data form.
+  if (!t.boolValue && b.field->number && std::fabs(value) <= kMaxContentNumber)
+    if (float* f = b.field->number(beh, t.element)) {
+      *f = value;
+      return;
+    }
   Json j = b.field->write(beh);
   Json& slot = t.element >= 0 ? j[static_cast<size_t>(t.element)] : j;
   if (t.boolValue)

@@ -21,7 +21,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/anim/anim_data.h"
@@ -119,7 +118,7 @@ class Animator : public Behaviour {
   uint64_t poseSeen_ = ~uint64_t{0};
   Ref<BodyRenderer> body_;
   uint64_t bodySeen_ = ~uint64_t{0};
-  std::unordered_map<const AnimTrack*, Binding> bindings_;
+  std::vector<Binding> bindings_;  // by track slot
   std::set<std::string, std::less<>> warned_;
 };
 

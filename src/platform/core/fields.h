@@ -100,7 +100,17 @@ struct FieldInfo {
   std::string name;
   std::function<bool(void* obj, const Json&, LoadContext&)> read;
   std::function<Json(const void* obj)> write;
+  // For a plain field of floats (a number, a vector, a colour): the float of an element (-1 for a
+  // number), which an animation may key in place of reading the field; null for any other element.
+  std::function<float*(void* obj, int element)> number;
 };
+
+inline float* FloatOf(float& v, int e) { return e < 0 ? &v : nullptr; }
+inline float* FloatOf(Vec2& v, int e) { return e == 0 ? &v.x : e == 1 ? &v.y : nullptr; }
+inline float* FloatOf(Vec3& v, int e) { return e == 0 ? &v.x : e == 1 ? &v.y : e == 2 ? &v.z : nullptr; }
+inline float* FloatOf(Color& v, int e) {
+  return e == 0 ? &v.r : e == 1 ? &v.g : e == 2 ? &v.b : e == 3 ? &v.a : nullptr;
+}
 
 struct StructInfo {
   std::vector<FieldInfo> fields;
@@ -137,7 +147,13 @@ class Fields {
           ctx.PopKey();
           return ok;
         },
-        [member](const void* obj) { return FieldCodec<M>::Write(static_cast<const T*>(obj)->*member); }});
+        [member](const void* obj) { return FieldCodec<M>::Write(static_cast<const T*>(obj)->*member); },
+        {}});
+    if constexpr (std::is_same_v<M, float> || std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3> ||
+                  std::is_same_v<M, Color>)
+      info_.fields.back().number = [member](void* obj, int element) {
+        return FloatOf(static_cast<T*>(obj)->*member, element);
+      };
     return *this;
   }
 
@@ -145,6 +161,7 @@ class Fields {
   template <class M, class Base>
   Fields& PositiveField(const char* name, M Base::*member) {
     Field(name, member);
+    info_.fields.back().number = nullptr;  // every value goes through the check
     auto plain = std::move(info_.fields.back().read);
     info_.fields.back().read = [plain, member, name](void* obj, const Json& j, LoadContext& ctx) {
       if (!plain(obj, j, ctx)) return false;
@@ -177,7 +194,8 @@ class Fields {
                                      [get](const void* obj) {
                                        return FieldCodec<M>::Write(
                                            get(*static_cast<T*>(const_cast<void*>(obj))));
-                                     }});
+                                     },
+                                     {}});
     return *this;
   }
 
