@@ -163,7 +163,7 @@ const AnimTransition* Animator::Pick(int layer) const {
 bool Animator::FireEvents(const AnimState& st, float from, float to) {
   if (!st.clip || st.clip->events.empty()) return true;
   const AnimClip& c = *st.clip;
-  Ref<Animator> self(this);
+  // An event may destroy this animator; its memory stays until the frame ends.
   for (const AnimEvent& e : c.events) {
     // Times the event falls on: e.t, and for a loop e.t + k * length, inside (from, to].
     float k = !c.loop || from < e.t ? 0.f : std::floor((from - e.t) / c.length) + 1;
@@ -172,7 +172,7 @@ bool Animator::FireEvents(const AnimState& st, float from, float to) {
       if (at > to || at <= from) break;
       if (!engine().SendMessage(gameObject(), e.call))
         WarnOnce("Animator on " + gameObject().Path() + ": nothing receives event '" + e.call + "'");
-      if (!self || !isActiveAndEnabled() || destroyPending()) return false;
+      if (lifetime().Ended() || !isActiveAndEnabled() || destroyPending()) return false;
       if (!c.loop) break;
     }
   }
@@ -183,7 +183,6 @@ void Animator::Advance(float dt) {
   Load();
   if (!controller_ || layers_.empty()) return;
   dt = std::max(0.f, dt);
-  Ref<Animator> self(this);
   for (size_t li = 0; li < layers_.size(); ++li) {
     const AnimLayer& l = controller_->layers[li];
     int state = layers_[li].state;
@@ -204,7 +203,7 @@ void Animator::Advance(float dt) {
       for (size_t p = 0; p < values_.size(); ++p)
         if (controller_->params[p].type == ParamType::Trigger) values_[p] = 0;
   }
-  if (self) Apply();
+  if (!lifetime().Ended()) Apply();
 }
 
 StickFigurePose* Animator::PoseTarget() {
