@@ -309,5 +309,32 @@ TEST_F(AnimTest, BodyRendererShowsThePose) {
   EXPECT_FLOAT_EQ(alone.pose.torso, 5);
 }
 
+// A pose or body that comes under the animator later (a child made, given one, or moved there) is
+// found: the lookup is cached by its object's tree and must see changes below it.
+TEST_F(AnimTest, APoseThatComesLaterIsFound) {
+  GameObject& root = engine->CreateObject("R");
+  GameObject& mid = engine->CreateObject("Mid", &root.transform());
+  Animator& a = root.AddComponent<Animator>();
+  ASSERT_TRUE(AnimLibrary::Of(*engine).Add(*engine, "A", Controller()));
+  a.SetController("A");
+  GameObject& elsewhere = engine->CreateObject("Elsewhere");
+  constexpr float kUntouched = -99;
+  Frames(2);
+  GameObject& deep = engine->CreateObject("Deep", &mid.transform());
+  Frames(1);
+  BodyRenderer& body = deep.AddComponent<BodyRenderer>();
+  body.pose.torso = kUntouched;
+  Frames(2);
+  EXPECT_NE(body.pose.torso, kUntouched) << "a body given to a child made later";
+  engine->Destroy(&deep);
+  BodyRenderer& moved = elsewhere.AddComponent<BodyRenderer>();
+  moved.pose.torso = kUntouched;
+  Frames(2);
+  EXPECT_EQ(moved.pose.torso, kUntouched) << "not under the animator yet";
+  elsewhere.transform().SetParent(&mid.transform());
+  Frames(2);
+  EXPECT_NE(moved.pose.torso, kUntouched) << "a body moved under it";
+}
+
 }  // namespace
 }  // namespace bv::test

@@ -232,7 +232,7 @@ class Engine {
   // Calls f for every started, enabled behaviour on an active object.
   template <class F>
   void ForEachActiveBehaviour(F&& f) {
-    ForEachHook(Behaviour::Hook{}, f);  // no hook: none is passed by
+    ForEachHook(Behaviour::Hook{}, f);  // no hook: only the sleeping are passed by
   }
   // The same for one frame hook, passing those known to leave it empty.
   template <class F>
