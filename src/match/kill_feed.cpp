@@ -62,7 +62,6 @@ std::vector<std::string> KillFeed::lines() const {
 }
 
 void KillFeed::Update() {
-  Graphic::Update();
   const float dt = engine().time().deltaTime;
   for (Line& l : lines_) l.age += dt;
   std::erase_if(lines_, [&](const Line& l) { return l.age >= lineTime; });

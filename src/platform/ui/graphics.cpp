@@ -1,5 +1,7 @@
 #include "platform/ui/graphics.h"
 
+#include "platform/ui/ui_system.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -18,15 +20,21 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) 
   fadeElapsed_ = 0;
   fadeUnscaled_ = ignoreTimeScale;
   if (fadeDuration_ <= 0) fade_ = fadeTarget_;
+  if (fade_ == fadeTarget_) return;
+  // Only fading graphics are stepped: most never fade, and a frame call each would touch them all.
+  if (UISystem* ui = UISystem::Of(engine()))
+    ui->AddFading(*this);
+  else
+    fade_ = fadeTarget_;
 }
 
-void Graphic::Update() {
-  if (fade_ == fadeTarget_) return;
-  const Time& t = engine().time();
+bool Graphic::StepFade(const Time& t) {
+  if (fade_ == fadeTarget_) return false;
   fadeElapsed_ += fadeUnscaled_ ? t.unscaledDeltaTime : t.deltaTime;
   float k = fadeDuration_ > 0 ? Clamp01(fadeElapsed_ / fadeDuration_) : 1.0f;
   fade_ = Lerp(fadeFrom_, fadeTarget_, k);
   if (k >= 1) fade_ = fadeTarget_;
+  return fade_ != fadeTarget_;
 }
 
 Color Graphic::DrawColor() const {

@@ -28,8 +28,11 @@ class Graphic : public Behaviour {
   Color color{1, 1, 1, 1};
   bool raycastTarget = true;
 
-  // Fades the drawn alpha (on top of color.a) to alpha over duration seconds.
+  // Fades the drawn alpha (on top of color.a) to alpha over duration seconds of frames in which the
+  // graphic is active (the UI system steps it after LateUpdate).
   void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+  // One frame of the fade; false once it has ended.
+  bool StepFade(const Time& t);
   float fadeAlpha() const { return fade_; }
   void SetFadeAlpha(float a) { fade_ = fadeTarget_ = Clamp01(a); }
   // Multiplies colour while drawing (buttons tint their graphic when pressed or disabled).
@@ -41,7 +44,6 @@ class Graphic : public Behaviour {
   // Adds to h everything DrawUI's picture depends on and returns true, so that a target keeping the
   // UI's picture learns whether it still holds without this being drawn. Others return false.
   virtual bool Look(LookHash& /*h*/) const { return false; }
-  void Update() override;
 
  protected:
   template <class T>

@@ -365,8 +365,19 @@ void UISystem::BeginFrame() {
   }
 }
 
+void UISystem::AddFading(Graphic& g) {
+  for (const Ref<Graphic>& f : fading_)
+    if (f == &g) return;
+  fading_.push_back(&g);
+}
+
 void UISystem::LateFrame() {
   EngineScope scope(engine_);
+  // A sleeping graphic keeps its place and its fade where it is.
+  std::erase_if(fading_, [&](const Ref<Graphic>& r) {
+    Graphic* g = r.get();
+    return !g || (g->isActiveAndEnabled() && !g->destroyPending() && !g->StepFade(engine_.time()));
+  });
   SyncModal();  // an overlay shown during this frame blocks the immediate-mode pass already
   engine_.Statics<GuiFrame>().commands.clear();
   engine_.ForEachHook(Behaviour::kOnGUI, [](Behaviour& b) { b.OnGUI(); });

@@ -33,6 +33,8 @@ class UISystem : public EngineSystem {
   void BeginFrame() override;
   void LateFrame() override;
   void OnSceneLoaded() override;
+  // A graphic whose alpha fades (Graphic::CrossFadeAlpha), stepped each frame it is active until done.
+  void AddFading(Graphic& g);
 
   // Lays out every canvas at the current screen size (once a frame unless forced); returns the
   // graphics in drawing order.
@@ -69,6 +71,7 @@ class UISystem : public EngineSystem {
     uint32_t graphics, graphicsEnd;  // the canvas object's own
     uint32_t nodes, nodesEnd;        // in walkNodes_
   };
+  std::vector<Ref<Graphic>> fading_;
   // Walks the hierarchy again when anything it depends on changed.
   void RefreshWalk();
   // Appends the object's enabled graphics to the walk's.
