@@ -1,7 +1,5 @@
 #include "platform/ui/graphics.h"
 
-#include "platform/ui/ui_system.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,6 +8,7 @@
 
 #include "platform/core/dump.h"
 #include "platform/core/engine.h"
+#include "platform/ui/ui_system.h"
 
 namespace bv {
 
