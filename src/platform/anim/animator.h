@@ -113,7 +113,7 @@ class Animator : public Behaviour {
   std::vector<LayerRun> layers_;
   std::vector<char> values_;  // per parameter
   bool loaded_ = false, wasDisabled_ = false;
-  // Found in the children; looked for again only after the hierarchy changed.
+  // Found in the children; looked for again only after the object's tree changed.
   Ref<StickFigurePose> pose_;
   uint64_t poseSeen_ = ~uint64_t{0};
   Ref<BodyRenderer> body_;

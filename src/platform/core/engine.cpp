@@ -115,9 +115,8 @@ void Engine::TouchTree(GameObject* go) {
 void Engine::AddWoken(Behaviour& b) {
   b.seq_ = nextBehaviourSeq_++;
   behaviours_.push_back(&b);
-  hookSkips_.push_back(b.noHooks_);
+  hookSkips_.push_back(b.noHooks_ | (b.isActiveAndEnabled() ? 0 : kAsleep));
   seqs_.push_back(b.seq_);
-  RefreshAsleep(b);
   if (!b.routines_.empty()) routined_.emplace(b.seq_, &b);
 }
 
